@@ -6,10 +6,21 @@
 #include "app/core/singleinstance.h"
 #include "app/core/stationfolder.h"
 #include "app/gui/debugwindow.h"
+#include "app/gui/mainwindow.h"
+#include "app/gui/qtsoundplayer.h"
+#include "app/gui/splashwindow.h"
+#include "app/gui/welcomewindow.h"
+#include "cards/cardswipe.h"
+#include "cards/cardswipefilter.h"
+#include "checkin/badgeprinting.h"
+#include "checkin/label/labelfonts.h"
+#include "checkin/labeldatawindow.h"
 #include "checkout/autologout.h"
 #include "db/schema.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <cstdio>
 #include <memory>
 
@@ -24,6 +35,53 @@ void showDatabaseError(const StationError& error) {
     ShowMessage(QStringLiteral("An error occured. \nError : ") + QString::number(error.number) +
                     QStringLiteral("\nDescription : ") + error.description,
                 MsgOk | MsgCritical);
+}
+
+// The windows the home screen can open; each joins the registry as it is built.
+void registerWindows(WindowRegistry& registry) {
+    registry.registerWindow(StationWindow::LabelData, [](QWidget* owner, int labelIndex) {
+        return OpenLabelData(labelIndex, owner);
+    });
+}
+
+// Steps 8 to 10: the home screen, shown only when its load passed the rights test, and the card
+// reader feeding it. Returns when the station closes.
+int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
+    QtSoundPlayer sound;
+    SoundPlayer::install(&sound);
+
+    InstallCheckInPrinting();
+    WindowRegistry registry;
+    registerWindows(registry);
+    MainWindowDependencies dependencies;
+    dependencies.opener = &registry;
+    MainWindow window(std::move(dependencies));
+    window.Load();
+    if (splash)
+        splash->close();
+    if (!window.bFormCanBeShown()) {
+        // Never shown, so its close asks no password and the process ends with it.
+        window.close();
+        SoundPlayer::install(nullptr);
+        return 1;
+    }
+
+    CardSwipeFilter* swipe =
+        CardSwipeFilter::install(&window, [&window](int i) { return window.buttonTitle(i); });
+    QObject::connect(swipe, &CardSwipeFilter::cardSwiped, &window,
+                     [&window](const CardSwipeResult& result) {
+                         if (result.outcome == CardSwipeResult::Outcome::DatabaseError) {
+                             ShowCardSwipeError(result.error);
+                             return;
+                         }
+                         ShowWelcome(&window);
+                         ForgetCardHolder();
+                     });
+
+    window.show();
+    const int code = QApplication::exec();
+    SoundPlayer::install(nullptr);
+    return code;
 }
 
 } // namespace
@@ -42,6 +100,20 @@ int Main(bool interactive) {
     if (ProvisionStationFolder(&error, db::CreateDeliveredDatabase) == ProvisionResult::Failed) {
         ShowMessage(error, MsgCritical);
         return 1;
+    }
+
+    // The fonts the station's designs name, mapped once to the installed look-alikes.
+    label::InstallLabelFontSubstitutes();
+    if (QFont::substitutes(QStringLiteral("MS Sans Serif")).isEmpty())
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"),
+                                  QStringLiteral("Liberation Sans"));
+
+    std::unique_ptr<SplashWindow> splash;
+    if (interactive) {
+        splash = std::make_unique<SplashWindow>();
+        splash->show();
+        splash->repaint();
+        QApplication::processEvents();
     }
 
     std::unique_ptr<DebugWindow> debugWindow;
@@ -65,13 +137,18 @@ int Main(bool interactive) {
         return 1;
     }
 
-    std::printf("Zelkora: station folder %s is ready, its database is current and the diagnostic "
-                "log is started.\n",
-                qPrintable(QDir::toNativeSeparators(GetAppPath())));
-    std::fflush(stdout);
-
+    int code = 0;
+    if (interactive) {
+        code = runHomeScreen(std::move(splash));
+    } else {
+        // Without a display the station prepares its folder and database, and says so.
+        std::printf("Zelkora: station folder %s is ready and its database is current; no display, "
+                    "so no home screen.\n",
+                    qPrintable(QDir::toNativeSeparators(GetAppPath())));
+        std::fflush(stdout);
+    }
     DebugListSink::install(nullptr);
-    return 0;
+    return code;
 }
 
 } // namespace zelkora
