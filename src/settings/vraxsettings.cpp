@@ -10,20 +10,35 @@ namespace zelkora {
 
 namespace {
 
-struct FieldDef {
-    const char* key; // the store key; for label fields the text after "Label" N
-    SettingEncoding encoding;
-    const char* fallback;
-};
+using FieldDef = SettingDescriptor;
+const auto& kGlobalFields = settingtable::kGlobal;
+const auto& kLabelFields = settingtable::kLabelField;
 
-#define ZELKORA_X(name, key, enc, def) {key, SettingEncoding::enc, def},
-constexpr FieldDef kGlobalFields[] = {ZELKORA_GLOBAL_SETTINGS(ZELKORA_X)};
+// The properties' encodings must be those of the descriptor tables, entry by entry.
+#define ZELKORA_X(name, enc) SettingEncoding::enc,
+constexpr SettingEncoding kGlobalEncodings[] = {ZELKORA_GLOBAL_SETTINGS(ZELKORA_X)};
+constexpr SettingEncoding kLabelEncodings[] = {ZELKORA_LABEL_FIELDS(ZELKORA_X)};
 #undef ZELKORA_X
-#define ZELKORA_X(name, enc, def) {#name, SettingEncoding::enc, def},
-constexpr FieldDef kLabelFields[] = {ZELKORA_LABEL_FIELDS(ZELKORA_X)};
-#undef ZELKORA_X
+
+template <std::size_t N>
+constexpr bool sameEncodings(const SettingDescriptor (&table)[N],
+                             const SettingEncoding (&encodings)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table[i].encoding != encodings[i])
+            return false;
+    }
+    return true;
+}
 
 static_assert(std::size(kGlobalFields) == 11 && std::size(kLabelFields) == 29);
+static_assert(std::size(kGlobalEncodings) == std::size(kGlobalFields) &&
+              std::size(kLabelEncodings) == std::size(kLabelFields));
+static_assert(sameEncodings(settingtable::kGlobal, kGlobalEncodings) &&
+              sameEncodings(settingtable::kLabelField, kLabelEncodings));
+
+QString viewText(std::string_view view) {
+    return QString::fromLatin1(view.data(), static_cast<qsizetype>(view.size()));
+}
 
 // The station's runtime error numbers: Overflow, Type mismatch, Path/File access error.
 constexpr long kOverflow = 6;
@@ -118,7 +133,7 @@ QString formatNumber(qint16 value) {
 
 QString cVRAXSettings::LabelKey(int labelNumber, LabelField field) {
     return QStringLiteral("Label") + QString::number(labelNumber) +
-           QLatin1String(kLabelFields[static_cast<int>(field)].key);
+           viewText(kLabelFields[static_cast<int>(field)].key);
 }
 
 cVRAXSettings::Value& cVRAXSettings::label(int labelNumber, LabelField field) {
@@ -194,8 +209,8 @@ StationError cVRAXSettings::LoadValues() {
                                     .readSection(QString::fromLatin1(kSettingsSection));
     for (int g = 0; g < kGlobalCount; ++g) {
         const FieldDef& def = kGlobalFields[g];
-        StationError error = readValue(store, m_globals[g], def.encoding, QLatin1String(def.key),
-                                       QLatin1String(def.fallback));
+        StationError error =
+            readValue(store, m_globals[g], def.encoding, viewText(def.key), viewText(def.fallback));
         if (error.isError())
             return error;
     }
@@ -225,7 +240,7 @@ StationError cVRAXSettings::LoadValues() {
     // for all label types; a store without Label1AutoLogoutType is of that version.
     QString upgraded[kLabelFieldCount];
     for (int f = 0; f < kLabelFieldCount; ++f)
-        upgraded[f] = QLatin1String(kLabelFields[f].fallback);
+        upgraded[f] = viewText(kLabelFields[f].fallback);
     Value& type1 = label(1, LabelField::AutoLogoutType);
     type1.text = store.value(LabelKey(1, LabelField::AutoLogoutType));
     const bool upgrade = type1.text.isEmpty();
@@ -284,8 +299,8 @@ StationError cVRAXSettings::SaveValues() const {
     QList<std::pair<QString, QString>> values;
     values.reserve(kGlobalCount + kLabelTypeCount * kLabelFieldCount);
     for (int g = 0; g < kGlobalCount; ++g)
-        values.append({QLatin1String(kGlobalFields[g].key),
-                       encodeValue(m_globals[g], kGlobalFields[g].encoding)});
+        values.append(
+            {viewText(kGlobalFields[g].key), encodeValue(m_globals[g], kGlobalFields[g].encoding)});
     for (int n = 1; n <= kLabelTypeCount; ++n) {
         for (int f = 0; f < kLabelFieldCount; ++f) {
             const auto field = static_cast<LabelField>(f);

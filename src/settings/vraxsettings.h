@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/settingdescriptors.h"
 #include "util/error.h"
 
 #include <QHash>
@@ -10,14 +11,6 @@
 #include <utility>
 
 namespace zelkora {
-
-// How a setting's value is kept as text in the settings store.
-enum class SettingEncoding {
-    Text,   // the string unchanged
-    List,   // lines separated by CR LF in memory, by "<BR>" in the store
-    Flag,   // "True"/"False"
-    Number, // 16-bit signed integer in decimal
-};
 
 // The stored forms of the encodings, shared with the few callers that read keys directly.
 namespace settingcodec {
@@ -34,52 +27,53 @@ std::optional<qint16> parseNumber(const QString& stored);
 QString formatNumber(qint16 value);
 } // namespace settingcodec
 
-// The global settings in load and save order: property, store key, encoding, default.
+// The global settings in load and save order: property and encoding; keys, defaults and
+// allowed values are in settingtable::kGlobal, in the same order.
 #define ZELKORA_GLOBAL_SETTINGS(X)                                                                 \
-    X(CompanyName, "CompanyName", Text, "Company Name")                                            \
-    X(DirectorName, "Director", Text, "")                                                          \
-    X(DirectorPhone, "DirectorPhoneNumber", Text, "")                                              \
-    X(WelcomeLine1, "WelcomeLine1", Text, "Welcome to")                                            \
-    X(WelcomeLine2, "WelcomeLine2", Text, "My Company, Inc.")                                      \
-    X(ReportPrinter, "ReportPrinter", Text, "")                                                    \
-    X(LogoutDays, "LogoutDays", Number, "1")                                                       \
-    X(ForceCase, "ForceCase", Flag, "0")                                                           \
-    X(MainGraphic, "MainGraphic", Number, "-1")                                                    \
-    X(ActivateInternetLinks, "ActivateInternetLinks", Flag, "1")                                   \
-    X(DefaultScanner, "DefaultScanner", Number, "1")
+    X(CompanyName, Text)                                                                           \
+    X(DirectorName, Text)                                                                          \
+    X(DirectorPhone, Text)                                                                         \
+    X(WelcomeLine1, Text)                                                                          \
+    X(WelcomeLine2, Text)                                                                          \
+    X(ReportPrinter, Text)                                                                         \
+    X(LogoutDays, Number)                                                                          \
+    X(ForceCase, Flag)                                                                             \
+    X(MainGraphic, Number)                                                                         \
+    X(ActivateInternetLinks, Flag)                                                                 \
+    X(DefaultScanner, Number)
 
-// The fields of one label-type record in load and save order: field, encoding, default. The
-// store key of field F of label type N is "Label" N F, e.g. "Label3Printer".
+// The fields of one label-type record in load and save order: field and encoding; see
+// settingtable::kLabelField. The store key of field F of label type N is "Label" N F.
 #define ZELKORA_LABEL_FIELDS(X)                                                                    \
-    X(Title, Text, "")                                                                             \
-    X(Description, Text, "")                                                                       \
-    X(GraphicOption, Text, "No Graphic")                                                           \
-    X(PrintingOption, Text, "Print Label")                                                         \
-    X(AllowTitleChange, Flag, "0")                                                                 \
-    X(AllowNoName, Flag, "0")                                                                      \
-    X(MessageBoard, Text, "")                                                                      \
-    X(IncludeCheckinAndCheckout, Flag, "0")                                                        \
-    X(Info1Title, Text, "")                                                                        \
-    X(Info1Required, Flag, "0")                                                                    \
-    X(Info1Printed, Flag, "0")                                                                     \
-    X(Info1Displayed, Flag, "1")                                                                   \
-    X(Info1DisplayAtCheckout, Flag, "0")                                                           \
-    X(Info1Answers, List, "")                                                                      \
-    X(Info2Title, Text, "")                                                                        \
-    X(Info2Required, Flag, "0")                                                                    \
-    X(Info2Printed, Flag, "0")                                                                     \
-    X(Info2Displayed, Flag, "1")                                                                   \
-    X(Info2DisplayAtCheckout, Flag, "0")                                                           \
-    X(Info2Answers, List, "")                                                                      \
-    X(AutoLogoutType, Text, "")                                                                    \
-    X(AutoLogoutTime, Text, "")                                                                    \
-    X(NameLabelPrefix, Text, "")                                                                   \
-    X(PreloadList, List, "")                                                                       \
-    X(Printer, Text, "")                                                                           \
-    X(PrinterPaperRoll, Number, "0")                                                               \
-    X(WebCamMode, Number, "0")                                                                     \
-    X(ScannerMode, Number, "0")                                                                    \
-    X(PrinterPaperSize, Number, "0")
+    X(Title, Text)                                                                                 \
+    X(Description, Text)                                                                           \
+    X(GraphicOption, Text)                                                                         \
+    X(PrintingOption, Text)                                                                        \
+    X(AllowTitleChange, Flag)                                                                      \
+    X(AllowNoName, Flag)                                                                           \
+    X(MessageBoard, Text)                                                                          \
+    X(IncludeCheckinAndCheckout, Flag)                                                             \
+    X(Info1Title, Text)                                                                            \
+    X(Info1Required, Flag)                                                                         \
+    X(Info1Printed, Flag)                                                                          \
+    X(Info1Displayed, Flag)                                                                        \
+    X(Info1DisplayAtCheckout, Flag)                                                                \
+    X(Info1Answers, List)                                                                          \
+    X(Info2Title, Text)                                                                            \
+    X(Info2Required, Flag)                                                                         \
+    X(Info2Printed, Flag)                                                                          \
+    X(Info2Displayed, Flag)                                                                        \
+    X(Info2DisplayAtCheckout, Flag)                                                                \
+    X(Info2Answers, List)                                                                          \
+    X(AutoLogoutType, Text)                                                                        \
+    X(AutoLogoutTime, Text)                                                                        \
+    X(NameLabelPrefix, Text)                                                                       \
+    X(PreloadList, List)                                                                           \
+    X(Printer, Text)                                                                               \
+    X(PrinterPaperRoll, Number)                                                                    \
+    X(WebCamMode, Number)                                                                          \
+    X(ScannerMode, Number)                                                                         \
+    X(PrinterPaperSize, Number)
 
 // Property types per encoding: what a getter returns and a setter takes.
 #define ZELKORA_SETTING_GET_Text const QString&
@@ -102,7 +96,7 @@ class cVRAXSettings {
 public:
     static constexpr int kLabelTypeCount = 7;
 
-#define ZELKORA_X(name, ...) name,
+#define ZELKORA_X(name, enc) name,
     enum class Global { ZELKORA_GLOBAL_SETTINGS(ZELKORA_X) Count };
     enum class LabelField { ZELKORA_LABEL_FIELDS(ZELKORA_X) Count };
 #undef ZELKORA_X
@@ -124,7 +118,7 @@ public:
     // itself cannot be written, that is the first key and nothing is written).
     [[nodiscard]] StationError SaveValues() const;
 
-#define ZELKORA_X(name, key, enc, def)                                                             \
+#define ZELKORA_X(name, enc)                                                                       \
     ZELKORA_SETTING_GET_##enc name() const {                                                       \
         return get##enc(m_globals[idx(Global::name)]);                                             \
     }                                                                                              \
@@ -134,7 +128,7 @@ public:
     ZELKORA_GLOBAL_SETTINGS(ZELKORA_X)
 #undef ZELKORA_X
 
-#define ZELKORA_X(name, enc, def)                                                                  \
+#define ZELKORA_X(name, enc)                                                                       \
     ZELKORA_SETTING_GET_##enc Label##name(int labelNumber) const {                                 \
         return get##enc(label(labelNumber, LabelField::name));                                     \
     }                                                                                              \
@@ -151,7 +145,7 @@ public:
     void setLabel##n##name(ZELKORA_SETTING_SET_##enc value) {                                      \
         setLabel##name(n, value);                                                                  \
     }
-#define ZELKORA_X(name, enc, def)                                                                  \
+#define ZELKORA_X(name, enc)                                                                       \
     ZELKORA_NAMED(1, name, enc)                                                                    \
     ZELKORA_NAMED(2, name, enc)                                                                    \
     ZELKORA_NAMED(3, name, enc)                                                                    \
@@ -162,6 +156,33 @@ public:
     ZELKORA_LABEL_FIELDS(ZELKORA_X)
 #undef ZELKORA_X
 #undef ZELKORA_NAMED
+
+    // Access by field for code driven by the descriptor tables: texts and lists as text, flags
+    // (0 or 1) and numbers as number.
+    const QString& globalText(Global g) const {
+        return m_globals[idx(g)].text;
+    }
+    qint16 globalNumber(Global g) const {
+        return m_globals[idx(g)].number;
+    }
+    void setGlobalText(Global g, const QString& value) {
+        m_globals[idx(g)].text = value;
+    }
+    void setGlobalNumber(Global g, qint16 value) {
+        m_globals[idx(g)].number = value;
+    }
+    const QString& labelText(int labelNumber, LabelField f) const {
+        return label(labelNumber, f).text;
+    }
+    qint16 labelNumber(int labelNumber, LabelField f) const {
+        return label(labelNumber, f).number;
+    }
+    void setLabelText(int labelNumber, LabelField f, const QString& value) {
+        label(labelNumber, f).text = value;
+    }
+    void setLabelNumber(int labelNumber, LabelField f, qint16 value) {
+        label(labelNumber, f).number = value;
+    }
 
 private:
     // One setting in memory: texts and lists in `text`, flags (0/1) and numbers in `number`.

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "util/error.h"
+
+#include <QString>
+#include <optional>
+
+namespace zelkora::maintenance {
+
+// The data-maintenance actions of the Default Settings dialog, without their prompts: the
+// dialog asks and tells, these do the work and return what happened.
+
+// Texts the dialog shows.
+inline constexpr char kBackupPrompt[] = "Select a folder to backup to.";
+inline constexpr char kNoBackupFolder[] = "No folder specified to backup to.";
+inline constexpr char kBackupComplete[] = "Data backup complete.";
+inline constexpr char kBackupCompleteTitle[] = "File Backup Complete.";
+inline constexpr char kBackupIncompleteTitle[] = "Backup Incomplete.";
+inline constexpr char kClearQuestion[] = "Are you sure you want to clear out your database?";
+inline constexpr char kClearConfirmation[] =
+    "Please type in the word \"erase\" in the box below to confirm that you want to remove all "
+    "your data.";
+inline constexpr char kConfirmationRequired[] = "Confirmation Required";
+inline constexpr char kClearDone[] = "Your data has been erased.";
+inline constexpr char kClearDoneTitle[] = "Confirmation";
+inline constexpr char kImportTitle[] = "Confirmation Needed";
+inline constexpr char kImportProposedName[] = "VRAX Names.txt";
+
+// The chosen backup folder with one trailing "/" removed.
+QString BackupFolder(const QString& chosen);
+
+// Copies the station's database and its "photos" files into `chosen` (one trailing "/"
+// removed). The database is copied with the engine's online backup while the station may be
+// writing to it, checked for integrity, and only then put in place as "orvsecuritybe.mdb"
+// (replacing an older copy); a failed copy leaves no file of that name changed. The "photos"
+// folder is created there (with any missing parents) and every file of the station's "photos"
+// copied into it; a station without photos still succeeds, and a single picture that cannot
+// be copied is skipped. The first failure of either step is returned.
+[[nodiscard]] StationError BackupData(const QString& chosen);
+
+// The "Backup Incomplete." message for `error`: its lines, with its number and description.
+QString BackupFailureText(const StationError& error);
+
+// True only for the typed confirmation "erase", letter case and blanks counting.
+bool IsEraseConfirmation(const std::optional<QString>& answer);
+
+// Deletes every visit in one transaction and, only once that committed, every file of the
+// station's "photos" folder. People, cards, label types and settings stay. A failed delete is
+// returned and no picture is touched.
+[[nodiscard]] StationError ClearAllData();
+
+// The import question for the file `path`.
+QString ImportQuestion(const QString& path);
+
+// The preload list with the text of the file `path` appended after a CR LF (also when the list
+// is empty). The file is UTF-8, or Latin-1 when it is not valid UTF-8. A file that cannot be
+// read gives no list and the reason in `error`.
+std::optional<QString> ImportNames(const QString& list, const QString& path,
+                                   StationError* error = nullptr);
+
+// Which word the preload list is sorted by.
+enum class SortBy { FirstName = 0, LastName = 1 };
+
+// The preload list (lines separated by CR LF) sorted without regard to letter case: by the
+// whole line, or by its second word, then the rest of the line. Empty lines are dropped.
+QString SortNames(const QString& list, SortBy by);
+
+} // namespace zelkora::maintenance
