@@ -19,6 +19,7 @@
 #include "checkout/logoutwindow.h"
 #include "db/schema.h"
 #include "reports/criteria/reportswindow.h"
+#include "settings/gui/defaultswindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,6 +49,8 @@ void registerWindows(WindowRegistry& registry) {
                             [](QWidget* owner, int) { return OpenLogOut(owner); });
     registry.registerWindow(StationWindow::Reports,
                             [](QWidget* owner, int) { return OpenReports(owner); });
+    registry.registerWindow(StationWindow::DefaultSettings,
+                            [](QWidget* owner, int) { return OpenDefaults(owner); });
 }
 
 // Steps 8 to 10: the home screen, shown only when its load passed the rights test, and the card

@@ -1,0 +1,590 @@
+#include "settings/gui/defaultswindow.h"
+
+#include "app/core/log.h"
+#include "app/core/message.h"
+#include "app/core/programstate.h"
+#include "app/gui/formplacement.h"
+#include "app/gui/resourcepicture.h"
+#include "checkin/printing/changeprinter.h"
+#include "settings/datamaintenance.h"
+#include "util/commondialog.h"
+#include "util/gui/hourglass.h"
+#include "util/prompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <optional>
+
+namespace zelkora {
+
+namespace {
+
+namespace m = maintenance;
+
+constexpr int kScaleWidth = 12105;
+constexpr int kScaleHeight = 8805;
+constexpr int kFooterBitmap = 104;
+constexpr int kTouchHeight = 36;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Multi-line controls hold CR LF between lines in the model, a plain line feed on screen.
+QString toModel(const QString& shown) {
+    QString text = shown;
+    return text.replace(QLatin1Char('\n'), kCrLf);
+}
+QString toScreen(const QString& stored) {
+    QString text = stored;
+    return text.replace(kCrLf, QStringLiteral("\n"));
+}
+
+QString accessibleFrom(const QString& caption) {
+    QString name = caption;
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char('?')))
+        name.chop(1);
+    return name;
+}
+
+template <typename W>
+W* named(W* widget, const char* name, const QString& accessible) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setAccessibleName(accessible);
+    return widget;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = named(new QPushButton(caption, parent), name, caption);
+    button->setMinimumHeight(kTouchHeight);
+    // Enter presses the focused button; in a text box it presses OK.
+    button->setAutoDefault(true);
+    return button;
+}
+
+QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& caption,
+                     const QString& group = {}) {
+    auto* box = named(new QCheckBox(caption, parent), name,
+                      group.isEmpty() ? caption : group + QStringLiteral(": ") + caption);
+    box->setMinimumHeight(kTouchHeight - 8);
+    return box;
+}
+
+// A caption, the control beside it; the caption is the control's accessible name.
+void addField(QGridLayout* grid, int row, const QString& caption, QWidget* field,
+              const QString& group = {}, int columnSpan = 1) {
+    auto* label = new QLabel(caption, field->parentWidget());
+    label->setBuddy(field);
+    grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(field, row, 1, 1, columnSpan);
+    const QString name = accessibleFrom(caption);
+    field->setAccessibleName(group.isEmpty() ? name : group + QStringLiteral(": ") + name);
+    field->setMinimumHeight(kTouchHeight - 6);
+}
+
+QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& caption) {
+    return named(new QGroupBox(caption, parent), name, caption);
+}
+
+QLineEdit* makeLine(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+QPlainTextEdit* makeText(QWidget* parent, const char* name) {
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setTabChangesFocus(true); // keyboard users leave a multi-line box with Tab
+    edit->setMinimumHeight(76);
+    return edit;
+}
+
+QComboBox* makeCombo(QWidget* parent, const char* name) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QLatin1String(name));
+    return combo;
+}
+
+QPalette buttonPalette(const QPalette& base, DefaultsEditModel::Rgb rgb) {
+    QPalette palette = base;
+    palette.setColor(QPalette::Button, QColor(rgb.red, rgb.green, rgb.blue));
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    return palette;
+}
+
+DefaultsEnvironment stationEnvironment() {
+    DefaultsEnvironment env;
+    env.printers = printing::PrinterList(QStringLiteral("PrinterPorts"));
+    env.isTwinRoll = [](const QString& printer) { return printing::TwinRollTest(printer); };
+    env.scannerPresent = programState().scannerPresent;
+    return env;
+}
+
+std::optional<QString> askText(const QString& prompt, const QString& title) {
+    Prompter* prompter = Prompter::current();
+    if (!prompter)
+        return std::nullopt;
+    return prompter->input(prompt, title, QString());
+}
+
+void tellError(const QString& what, const StationError& error) {
+    ShowMessage(what + kCrLf + kCrLf + QStringLiteral("Error: ") + QString::number(error.number) +
+                    kCrLf + QStringLiteral("Description: ") + error.description,
+                MsgOk | MsgCritical, {}, true);
+}
+
+} // namespace
+
+DefaultsWindow::DefaultsWindow(DefaultsWindowServices services, QWidget* parent)
+    : QDialog(parent)
+    , m_services(std::move(services)) {
+    setObjectName(QStringLiteral("frmDefaults"));
+    setWindowTitle(QStringLiteral("Default Settings"));
+    setAccessibleName(QStringLiteral("Default Settings"));
+    setModal(true);
+    if (!m_services.environment)
+        m_services.environment = stationEnvironment;
+    buildControls();
+}
+
+void DefaultsWindow::buildControls() {
+    // ---- Global Settings
+    QGroupBox* global = makeGroup(this, "fraGlobal", QStringLiteral("Global Settings"));
+    auto* globalGrid = new QGridLayout(global);
+    globalGrid->setColumnStretch(1, 1);
+    int row = 0;
+    for (const auto& [name, caption] :
+         {std::pair{"txtSchoolName", "Company Name:"}, std::pair{"txtDirector", "Director Name:"},
+          std::pair{"txtDirectorNumber", "Director Phone:"},
+          std::pair{"txtWelcomeLine1", "Welcome Line 1:"},
+          std::pair{"txtWelcomeLine2", "Welcome Line 2:"}})
+        addField(globalGrid, row++, QLatin1String(caption), makeLine(global, name));
+    QComboBox* reportPrinter = makeCombo(global, "cmbReportPrinter");
+    reportPrinter->setPlaceholderText(DefaultsEditModel::kNoPrinterSelected);
+    addField(globalGrid, row++, QStringLiteral("Report Printer:"), reportPrinter);
+    addField(globalGrid, row++, QStringLiteral("Main Graphic:"),
+             makeCombo(global, "cmbMainGraphic"));
+    globalGrid->addWidget(makeCheck(global, "chkForceCase", QStringLiteral("Force Uppercase?")),
+                          row++, 0, 1, 2);
+    globalGrid->addWidget(
+        makeCheck(global, "chkInternetLinks", QStringLiteral("Activate Internet Links")), row++, 0,
+        1, 2);
+    globalGrid->setRowStretch(row++, 1);
+    QPushButton* backup = makeButton(global, "cmdBackup", QStringLiteral("Backup Data"));
+    QPushButton* clear = makeButton(global, "cmdClearData", QStringLiteral("Clear All Data"));
+    globalGrid->addWidget(backup, row++, 0, 1, 2);
+    globalGrid->addWidget(clear, row++, 0, 1, 2);
+    connect(backup, &QPushButton::clicked, this, &DefaultsWindow::backupData);
+    connect(clear, &QPushButton::clicked, this, &DefaultsWindow::clearAllData);
+
+    // ---- Label-type selector
+    auto* selector = new QHBoxLayout;
+    selector->setSpacing(4);
+    for (int i = 0; i < DefaultsEditModel::kTypeCount; ++i) {
+        const QByteArray name = "btnLabel" + QByteArray::number(i);
+        QPushButton* button = makeButton(this, name.constData(), QString());
+        button->setAccessibleName(QStringLiteral("Label type %1").arg(i + 1));
+        button->setMinimumHeight(44);
+        button->setMinimumWidth(92);
+        m_labelButtons.at(static_cast<std::size_t>(i)) = button;
+        selector->addWidget(button, 1);
+        connect(button, &QPushButton::clicked, this, [this, i] { switchLabelType(i); });
+    }
+
+    // ---- The label type
+    QGroupBox* labelInfo = makeGroup(this, "frmLabelInfo", QStringLiteral("Label Type"));
+    auto* infoGrid = new QGridLayout(labelInfo);
+    infoGrid->setColumnStretch(1, 1);
+    addField(infoGrid, 0, QStringLiteral("Title:"), makeLine(labelInfo, "txtTitle"));
+    addField(infoGrid, 1, QStringLiteral("Description:"), makeLine(labelInfo, "txtDescription"));
+    addField(infoGrid, 2, QStringLiteral("Message Board:"), makeLine(labelInfo, "txtMessageBoard"));
+    addField(infoGrid, 3, QStringLiteral("Name Label Prefix:"),
+             makeLine(labelInfo, "txtNameLabelPrefix"));
+    auto* infoChecks = new QHBoxLayout;
+    infoChecks->addWidget(
+        makeCheck(labelInfo, "chkAllowTitleChange", QStringLiteral("Allow Title Change?")));
+    infoChecks->addWidget(makeCheck(labelInfo, "chkAllowNoName", QStringLiteral("Allow No Name?")));
+    infoChecks->addWidget(makeCheck(labelInfo, "chkIncludeCheckinAndCheckout",
+                                    QStringLiteral("Include Checkout Button?")));
+    infoGrid->addLayout(infoChecks, 4, 0, 1, 2);
+
+    // ---- Additional Info 1 and 2
+    auto makeInfo = [this](int n) {
+        const QString group = QStringLiteral("Additional Info %1").arg(n);
+        const QByteArray prefix = "Info" + QByteArray::number(n);
+        const auto nm = [&prefix](const char* kind, const char* rest = "") {
+            return QByteArray(QByteArray(kind) + prefix + rest);
+        };
+        QGroupBox* box = makeGroup(this, nm("frm").constData(), group);
+        auto* grid = new QGridLayout(box);
+        grid->setColumnStretch(1, 1);
+        addField(grid, 0, QStringLiteral("Title:"), makeLine(box, nm("txt").constData()), group);
+        addField(grid, 1, QStringLiteral("Answers:"),
+                 makeText(box, nm("txt", "Answers").constData()), group);
+        auto* note = new QLabel(QStringLiteral("(Leave blank for free-form answers)"), box);
+        note->setObjectName(QString::fromLatin1(nm("lbl", "Note")));
+        grid->addWidget(note, 2, 1);
+        auto* checks = new QGridLayout;
+        checks->addWidget(
+            makeCheck(box, nm("chk", "Required").constData(), QStringLiteral("Required?"), group),
+            0, 0);
+        checks->addWidget(
+            makeCheck(box, nm("chk", "Printed").constData(), QStringLiteral("Printed?"), group), 0,
+            1);
+        checks->addWidget(
+            makeCheck(box, nm("chk", "Displayed").constData(), QStringLiteral("Displayed?"), group),
+            1, 0);
+        checks->addWidget(makeCheck(box, nm("chk", "DisplayAtCheckout").constData(),
+                                    QStringLiteral("Display at Checkout?"), group),
+                          1, 1);
+        grid->addLayout(checks, 3, 0, 1, 2);
+        return box;
+    };
+    QGroupBox* info1 = makeInfo(1);
+    QGroupBox* info2 = makeInfo(2);
+
+    // ---- Print Settings, capture devices, logout
+    QGroupBox* print = makeGroup(this, "frmPrintOptions", QStringLiteral("Print Settings"));
+    auto* printGrid = new QGridLayout(print);
+    printGrid->setColumnStretch(1, 1);
+    QComboBox* labelPrinter = makeCombo(print, "cmbLabelPrinter");
+    labelPrinter->setPlaceholderText(QStringLiteral("(none)"));
+    addField(printGrid, 0, QStringLiteral("Printer:"), labelPrinter);
+    addField(printGrid, 1, QStringLiteral("Paper Source:"), makeCombo(print, "cmbPaperRoll"));
+    addField(printGrid, 2, QStringLiteral("Paper Size:"), makeCombo(print, "cmbPaperSize"));
+    addField(printGrid, 3, QStringLiteral("Printing:"), makeCombo(print, "cmbPrintOption"));
+    addField(printGrid, 4, QStringLiteral("Graphic:"), makeCombo(print, "cmbGraphicOption"));
+
+    QGroupBox* devices =
+        makeGroup(this, "frmCaptDeviceSettings", QStringLiteral("Capture Devices Mode"));
+    auto* deviceGrid = new QGridLayout(devices);
+    deviceGrid->setColumnStretch(1, 1);
+    addField(deviceGrid, 0, QStringLiteral("WebCam:"), makeCombo(devices, "cmbWebCamMode"));
+    addField(deviceGrid, 1, QStringLiteral("Scanner:"), makeCombo(devices, "cmbScannerMode"));
+
+    QGroupBox* logout = makeGroup(this, "fraAutoLogout", QStringLiteral("Autologout"));
+    auto* logoutGrid = new QGridLayout(logout);
+    logoutGrid->setColumnStretch(1, 1);
+    addField(logoutGrid, 0, QStringLiteral("Type:"), makeCombo(logout, "cboAutoLogoutType"),
+             QStringLiteral("Autologout"));
+    QComboBox* time = makeCombo(logout, "cboAutoLogoutTime");
+    time->setMaxVisibleItems(16);
+    addField(logoutGrid, 1, QStringLiteral("Autologout at:"), time);
+
+    // ---- Names to Pre-load
+    QGroupBox* preload = makeGroup(this, "fraPreloadList", QStringLiteral("Names to Pre-load"));
+    auto* preloadLayout = new QVBoxLayout(preload);
+    QPlainTextEdit* names = makeText(preload, "txtPreload");
+    names->setAccessibleName(QStringLiteral("Names to Pre-load"));
+    preloadLayout->addWidget(names, 1);
+    auto* preloadButtons = new QHBoxLayout;
+    QPushButton* sortFirst =
+        makeButton(preload, "cmdSortFirst", QStringLiteral("Sort By First Name"));
+    QPushButton* sortLast = makeButton(preload, "cmdSortLast", QStringLiteral("Sort By Last Name"));
+    QPushButton* import = makeButton(preload, "btnImportNames", QStringLiteral("Import Names"));
+    preloadButtons->addWidget(sortFirst);
+    preloadButtons->addWidget(sortLast);
+    preloadButtons->addWidget(import);
+    preloadLayout->addLayout(preloadButtons);
+    connect(sortFirst, &QPushButton::clicked, this, [this] { sortNames(false); });
+    connect(sortLast, &QPushButton::clicked, this, [this] { sortNames(true); });
+    connect(import, &QPushButton::clicked, this, &DefaultsWindow::importNames);
+
+    // ---- Footer
+    m_footer = named(new QLabel(this), "pctFooter", QStringLiteral("Footer"));
+    m_footer->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_ok = makeButton(this, "cmdOK", QStringLiteral("OK"));
+    m_ok->setDefault(true);
+    m_ok->setMinimumWidth(120);
+    connect(m_ok, &QPushButton::clicked, this, &DefaultsWindow::saveSettings);
+
+    // ---- Placement
+    auto* devicesAndLogout = new QVBoxLayout;
+    devicesAndLogout->addWidget(devices);
+    devicesAndLogout->addWidget(logout);
+    auto* typeGrid = new QGridLayout;
+    typeGrid->setSpacing(8);
+    typeGrid->addWidget(labelInfo, 0, 0);
+    typeGrid->addWidget(preload, 0, 1);
+    typeGrid->addWidget(print, 1, 0);
+    typeGrid->addLayout(devicesAndLogout, 1, 1);
+    typeGrid->addWidget(info1, 2, 0);
+    typeGrid->addWidget(info2, 2, 1);
+    typeGrid->setColumnStretch(0, 1);
+    typeGrid->setColumnStretch(1, 1);
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(selector);
+    right->addLayout(typeGrid, 1);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(10);
+    body->addWidget(global, 0);
+    body->addLayout(right, 1);
+    global->setMinimumWidth(320);
+
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(m_footer, 1);
+    footer->addWidget(m_ok);
+
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(10, 10, 10, 8);
+    window->addLayout(body, 1);
+    window->addLayout(footer);
+
+    // Every control of the model, found by its name; lists get their fixed entries.
+    for (const QString& name : m_model.controlNames()) {
+        if (auto* control = findChild<QWidget*>(name)) {
+            m_controls.insert(name, control);
+            wireControl(control);
+        }
+    }
+
+    // Keyboard order: global settings, the type buttons, the type's groups, OK.
+    QList<QWidget*> order;
+    for (const char* name : {"txtSchoolName", "txtDirector", "txtDirectorNumber", "txtWelcomeLine1",
+                             "txtWelcomeLine2", "cmbReportPrinter", "cmbMainGraphic",
+                             "chkForceCase", "chkInternetLinks", "cmdBackup", "cmdClearData"})
+        order << findChild<QWidget*>(QLatin1String(name));
+    for (QPushButton* button : m_labelButtons)
+        order << button;
+    for (const char* name : {"txtTitle",
+                             "txtDescription",
+                             "txtMessageBoard",
+                             "txtNameLabelPrefix",
+                             "chkAllowTitleChange",
+                             "chkAllowNoName",
+                             "chkIncludeCheckinAndCheckout",
+                             "cmbLabelPrinter",
+                             "cmbPaperRoll",
+                             "cmbPaperSize",
+                             "cmbPrintOption",
+                             "cmbGraphicOption",
+                             "txtPreload",
+                             "cmdSortFirst",
+                             "cmdSortLast",
+                             "btnImportNames",
+                             "txtInfo1",
+                             "txtInfo1Answers",
+                             "chkInfo1Required",
+                             "chkInfo1Printed",
+                             "chkInfo1Displayed",
+                             "chkInfo1DisplayAtCheckout",
+                             "txtInfo2",
+                             "txtInfo2Answers",
+                             "chkInfo2Required",
+                             "chkInfo2Printed",
+                             "chkInfo2Displayed",
+                             "chkInfo2DisplayAtCheckout",
+                             "cmbWebCamMode",
+                             "cmbScannerMode",
+                             "cboAutoLogoutType",
+                             "cboAutoLogoutTime",
+                             "cmdOK"})
+        order << findChild<QWidget*>(QLatin1String(name));
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        if (order.at(i) && order.at(i + 1))
+            setTabOrder(order.at(i), order.at(i + 1));
+    }
+}
+
+void DefaultsWindow::wireControl(QWidget* control) {
+    const QString name = control->objectName();
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        connect(line, &QLineEdit::textChanged, this, [this, name](const QString& text) {
+            if (!m_showing)
+                m_model.setText(name, text);
+        });
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
+        connect(text, &QPlainTextEdit::textChanged, this, [this, name, text] {
+            if (!m_showing)
+                m_model.setText(name, toModel(text->toPlainText()));
+        });
+    } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        connect(box, &QCheckBox::toggled, this, [this, name](bool checked) {
+            if (!m_showing)
+                m_model.setChecked(name, checked);
+        });
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, name](int index) {
+            if (m_showing)
+                return;
+            m_model.choose(name, index);
+            showModel(); // the logout-type and printer steps change other lists
+        });
+    }
+}
+
+void DefaultsWindow::showModel() {
+    m_showing = true;
+    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it) {
+        const ControlState& s = m_model.control(it.key());
+        QWidget* control = it.value();
+        control->setEnabled(s.enabled);
+        if (auto* line = qobject_cast<QLineEdit*>(control)) {
+            if (line->text() != s.text)
+                line->setText(s.text);
+        } else if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
+            if (toModel(text->toPlainText()) != s.text)
+                text->setPlainText(toScreen(s.text));
+        } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+            box->setChecked(s.checked);
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            QStringList shown;
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+            if (shown != s.items) {
+                combo->clear();
+                combo->addItems(s.items);
+            }
+            combo->setCurrentIndex(s.index);
+        }
+    }
+    for (int i = 0; i < DefaultsEditModel::kTypeCount; ++i) {
+        QPushButton* button = m_labelButtons.at(static_cast<std::size_t>(i));
+        const QString caption = m_model.buttonCaption(i);
+        button->setText(caption);
+        button->setAccessibleName(QStringLiteral("Label type %1: %2").arg(i + 1).arg(caption));
+        button->setPalette(buttonPalette(palette(), m_model.buttonColour(i)));
+    }
+    m_showing = false;
+}
+
+StationError DefaultsWindow::load() {
+    LoadCaptions(this);
+    WriteLog(QStringLiteral("About to get Form Position."));
+    resize(minimumSizeHint().expandedTo(QSize(1100, 760)));
+    GetFormPosition(this, kScaleWidth, kScaleHeight);
+    WriteLog(QStringLiteral("About to load footer."));
+    SetResourcePicture(m_footer, kFooterBitmap);
+    m_model = DefaultsEditModel(m_services.environment());
+    if (StationError error = m_model.open(); error.isError())
+        return error;
+    showModel();
+    m_labelButtons.front()->setFocus();
+    return {};
+}
+
+QPushButton* DefaultsWindow::labelButton(int index) const {
+    return index >= 0 && index < DefaultsEditModel::kTypeCount
+               ? m_labelButtons.at(static_cast<std::size_t>(index))
+               : nullptr;
+}
+
+void DefaultsWindow::tellNeedLogoutTime() {
+    ShowMessage(DefaultsEditModel::kNeedLogoutTime, MsgOk | MsgCritical, {}, true);
+}
+
+void DefaultsWindow::switchLabelType(int index) {
+    if (!m_model.switchLabelType(index)) {
+        tellNeedLogoutTime();
+        labelButton(m_model.currentType())->setFocus();
+        return;
+    }
+    showModel();
+}
+
+void DefaultsWindow::saveSettings() {
+    const DefaultsEditModel::SaveOutcome outcome = m_model.save();
+    if (outcome.error.isError()) {
+        tellError(QStringLiteral("The settings could not be saved."), outcome.error);
+        return;
+    }
+    if (!outcome.checkPassed) {
+        tellNeedLogoutTime();
+        if (QWidget* time = m_controls.value(QStringLiteral("cboAutoLogoutTime")))
+            time->setFocus();
+        return;
+    }
+    accept();
+}
+
+void DefaultsWindow::backupData() {
+    StationError error;
+    {
+        cHourglass hourglass;
+        const QString folder = BrowseForFolder(true, QLatin1String(m::kBackupPrompt));
+        if (folder.isEmpty()) {
+            ShowMessage(QLatin1String(m::kNoBackupFolder), MsgOk | MsgInformation, {}, true);
+            return;
+        }
+        QCoreApplication::processEvents();
+        error = m::BackupData(folder);
+    }
+    if (error.isError()) {
+        ShowMessage(m::BackupFailureText(error), MsgOk | MsgCritical,
+                    QLatin1String(m::kBackupIncompleteTitle), true);
+        return;
+    }
+    ShowMessage(QLatin1String(m::kBackupComplete), MsgOk | MsgInformation,
+                QLatin1String(m::kBackupCompleteTitle), true);
+}
+
+void DefaultsWindow::clearAllData() {
+    if (ShowMessage(QLatin1String(m::kClearQuestion), MsgYesNo | MsgQuestion,
+                    QLatin1String(m::kConfirmationRequired), true) != AnswerYes)
+        return;
+    if (!m::IsEraseConfirmation(
+            askText(QLatin1String(m::kClearConfirmation), QLatin1String(m::kConfirmationRequired))))
+        return;
+    if (const StationError error = m::ClearAllData(); error.isError()) {
+        tellError(QStringLiteral("The visits could not be deleted; nothing was erased."), error);
+        return;
+    }
+    ShowMessage(QLatin1String(m::kClearDone), MsgOk | MsgInformation,
+                QLatin1String(m::kClearDoneTitle), true);
+}
+
+void DefaultsWindow::importNames() {
+    OpenDialogArgs args;
+    args.fileName = QDir::homePath() + QLatin1Char('/') + QLatin1String(m::kImportProposedName);
+    args.filter = QStringLiteral("All (*.*)| *.*");
+    args.mustExist = true;
+    args.owned = true;
+    if (!ShowOpenDialog(args))
+        return;
+    if (ShowMessage(m::ImportQuestion(args.fileName), MsgYesNo | MsgQuestion,
+                    QLatin1String(m::kImportTitle), true) != AnswerYes)
+        return;
+    StationError error;
+    const QString current = m_model.control(QStringLiteral("txtPreload")).text;
+    const std::optional<QString> list = m::ImportNames(current, args.fileName, &error);
+    if (!list) {
+        tellError(QStringLiteral("The file could not be read; the list is unchanged."), error);
+        return;
+    }
+    m_model.setText(QStringLiteral("txtPreload"), *list);
+    showModel();
+}
+
+void DefaultsWindow::sortNames(bool byLastName) {
+    const QString current = m_model.control(QStringLiteral("txtPreload")).text;
+    m_model.setText(QStringLiteral("txtPreload"),
+                    m::SortNames(current, byLastName ? m::SortBy::LastName : m::SortBy::FirstName));
+    showModel();
+}
+
+void DefaultsWindow::done(int result) {
+    StoreFormPosition(this);
+    QDialog::done(result);
+}
+
+StationError OpenDefaults(QWidget* owner) {
+    DefaultsWindow window({}, owner);
+    if (const StationError error = window.load(); error.isError())
+        return error;
+    window.exec();
+    return {};
+}
+
+} // namespace zelkora

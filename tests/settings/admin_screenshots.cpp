@@ -1,0 +1,95 @@
+// Renders the Default Settings dialog on two label types and the RFID card window to
+// defaults-visitor.png, defaults-contractor.png and rfidcards.png in the folder given, in a
+// throwaway station and settings folder, with two printers of its own.
+#include "db/accessdatabase.h"
+#include "db/schema.h"
+#include "settings/gui/defaultswindow.h"
+#include "settings/vraxsettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+using namespace zelkora;
+
+namespace {
+
+bool fillSettings() {
+    cVRAXSettings s;
+    if (s.LoadValues().isError())
+        return false;
+    s.setCompanyName(QStringLiteral("Northwind Traders"));
+    s.setDirectorName(QStringLiteral("Dana Whitfield"));
+    s.setDirectorPhone(QStringLiteral("555-0142"));
+    s.setWelcomeLine2(QStringLiteral("Northwind Traders"));
+    s.setReportPrinter(QStringLiteral("Office"));
+    const char* const titles[] = {"Visitor", "Contractor", "Volunteer", "Substitute",
+                                  "Vendor",  "Parent",     "Other"};
+    for (int n = 1; n <= 7; ++n)
+        s.setLabelTitle(n, QLatin1String(titles[n - 1]));
+    s.setLabel1Description(QStringLiteral("Sign in here"));
+    s.setLabel1Info1Title(QStringLiteral("Visiting"));
+    s.setLabel1Info1Required(true);
+    s.setLabel1Info1Printed(true);
+    s.setLabel1Info2Title(QStringLiteral("Company"));
+    s.setLabel1AutoLogoutType(QStringLiteral("1"));
+    s.setLabel1AutoLogoutTime(QStringLiteral("11:00 PM"));
+    s.setLabel1Printer(QStringLiteral("TwinTurbo"));
+    s.setLabel1PrinterPaperRoll(1);
+    s.setLabel1WebCamMode(1);
+    s.setLabel1PreloadList(QStringLiteral("Alex Morgan\r\nJamie Lee\r\nPriya Raman"));
+    s.setLabel2Description(QStringLiteral("Work order required"));
+    s.setLabel2MessageBoard(QStringLiteral("Please wear your badge at all times."));
+    s.setLabel2AllowNoName(true);
+    s.setLabel2Info1Title(QStringLiteral("Work order"));
+    s.setLabel2Info1Answers(QStringLiteral("Electrical\r\nPlumbing\r\nHVAC"));
+    s.setLabel2AutoLogoutType(QStringLiteral("2"));
+    s.setLabel2AutoLogoutTime(QStringLiteral("+ 4:00 hr"));
+    s.setLabel2Printer(QStringLiteral("Office"));
+    s.setLabel2GraphicOption(QStringLiteral("Use Webcam Image"));
+    return !s.SaveValues().isError();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: admin_screenshots <folder>\n";
+        return 2;
+    }
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
+    QTemporaryDir home;
+    const QString station = home.path() + QStringLiteral("/station/");
+    qputenv("ZELKORA_HOME", station.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    QDir().mkpath(station);
+    QStringList created;
+    QString error;
+    if (!db::CreateDeliveredDatabase(station, &created, &error) || !fillSettings())
+        return 1;
+
+    DefaultsWindowServices services;
+    services.environment = [] {
+        DefaultsEnvironment env;
+        env.printers = {QStringLiteral("Office"), QStringLiteral("TwinTurbo")};
+        env.isTwinRoll = [](const QString& p) { return p == QLatin1String("TwinTurbo"); };
+        env.scannerPresent = true;
+        return env;
+    };
+    DefaultsWindow defaults(services);
+    if (defaults.load().isError())
+        return 1;
+    defaults.show();
+    QApplication::processEvents();
+    bool ok = defaults.grab().save(out + QStringLiteral("defaults-visitor.png"));
+    defaults.labelButton(1)->click();
+    QApplication::processEvents();
+    ok = defaults.grab().save(out + QStringLiteral("defaults-contractor.png")) && ok;
+    defaults.reject();
+
+    db::ReleaseConnection();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,218 @@
+#include "checkin/printing/cupsserver.h"
+#include "db/dbtestsupport.h"
+#include "settings/gui/defaultswindow.h"
+#include "settings/settingsstore.h"
+#include "support/scriptedprompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zelkora {
+namespace {
+
+using test::ScriptedPrompter;
+
+// A station with a database, its settings store and the printers of the private scheduler.
+class DefaultsWindowTest : public test::DatabaseTest {
+protected:
+    void writeStore(const QByteArray& lines) { writeFile(settingsFile(), "[Settings]\n" + lines); }
+
+    std::unique_ptr<DefaultsWindow> openWindow() {
+        auto window = std::make_unique<DefaultsWindow>();
+        const StationError error = window->load();
+        EXPECT_FALSE(error.isError()) << error;
+        window->show();
+        return window;
+    }
+    template <typename W>
+    static W* child(const DefaultsWindow& window, const char* name) {
+        W* widget = window.findChild<W*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    // The settings of the store, window positions left out.
+    QHash<QString, QString> storedSettings() const {
+        QHash<QString, QString> values =
+            SettingsStore(QStringLiteral("Zelkora")).readSection(QStringLiteral("Settings"));
+        for (const char* suffix : {"Left", "Top", "Width", "Height"})
+            values.remove(QStringLiteral("frmDefaults") + QLatin1String(suffix));
+        return values;
+    }
+
+    ScriptedPrompter prompter;
+};
+
+TEST_F(DefaultsWindowTest, EveryControlIsNamedAndCarriesItsCaption) {
+    auto window = openWindow();
+    for (const QString& name : window->model().controlNames()) {
+        const QWidget* control = window->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << name.toStdString();
+    }
+    for (const auto* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->text().isEmpty()) {
+            EXPECT_TRUE(button->accessibleName().contains(button->text()))
+                << button->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(child<QLineEdit>(*window, "txtSchoolName")->accessibleName(),
+              QStringLiteral("Company Name"));
+    EXPECT_EQ(child<QLineEdit>(*window, "txtInfo2")->accessibleName(),
+              QStringLiteral("Additional Info 2: Title"));
+    EXPECT_EQ(child<QComboBox>(*window, "cboAutoLogoutType")->count(), 3);
+    EXPECT_FALSE(child<QComboBox>(*window, "cboAutoLogoutTime")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(*window, "cmbReportPrinter")->currentText(), QString());
+    EXPECT_EQ(child<QComboBox>(*window, "cmbReportPrinter")->placeholderText(),
+              QStringLiteral("No Printer Selected"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Default Settings"));
+}
+
+TEST_F(DefaultsWindowTest, TwinRollAndPlainPrintersOfTheScheduler) {
+    ZELKORA_REQUIRE_CUPS();
+    writeStore("Label1Printer=TwinOld\nLabel1PrinterPaperRoll=1\nLabel2Printer=Plain\n");
+    auto window = openWindow();
+    auto* printer = child<QComboBox>(*window, "cmbLabelPrinter");
+    auto* roll = child<QComboBox>(*window, "cmbPaperRoll");
+    EXPECT_EQ(printer->currentText(), QStringLiteral("TwinOld"));
+    EXPECT_TRUE(roll->isEnabled());
+    EXPECT_EQ(roll->currentText(), QStringLiteral("Left Paper Roll"));
+
+    printer->setCurrentIndex(printer->findText(QStringLiteral("Plain")));
+    EXPECT_FALSE(roll->isEnabled());
+    EXPECT_EQ(roll->currentIndex(), 0);
+    printer->setCurrentIndex(printer->findText(QStringLiteral("Twin450")));
+    EXPECT_TRUE(roll->isEnabled());
+    roll->setCurrentIndex(2);
+
+    QTest::mouseClick(window->labelButton(1), Qt::LeftButton);
+    EXPECT_EQ(printer->currentText(), QStringLiteral("Plain"));
+    EXPECT_FALSE(roll->isEnabled());
+    QTest::mouseClick(child<QPushButton>(*window, "cmdOK"), Qt::LeftButton);
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_EQ(GetSetting(QStringLiteral("Label1Printer")), QStringLiteral("Twin450"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Label1PrinterPaperRoll")), QStringLiteral("2"));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST_F(DefaultsWindowTest, MissingLogoutTimeIsToldOnSwitchAndOnOk) {
+    auto window = openWindow();
+    child<QLineEdit>(*window, "txtSchoolName")->setText(QStringLiteral("Acme"));
+    child<QComboBox>(*window, "cboAutoLogoutType")->setCurrentIndex(2);
+    EXPECT_EQ(child<QComboBox>(*window, "cboAutoLogoutTime")->count(), 25);
+    QTest::mouseClick(window->labelButton(2), Qt::LeftButton);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages.at(0).text,
+              QStringLiteral("Please select time at which to AutoLogout."));
+    EXPECT_EQ(prompter.messages.at(0).code, 16);
+    EXPECT_EQ(window->model().currentType(), 0);
+
+    QTest::mouseClick(child<QPushButton>(*window, "cmdOK"), Qt::LeftButton);
+    EXPECT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(GetSetting(QStringLiteral("CompanyName")), QStringLiteral("Acme"));
+}
+
+TEST_F(DefaultsWindowTest, ClosingWithoutOkWritesNothing) {
+    writeStore("Label3Title=Visitor\nLabel5Title=Contractor\n");
+    auto window = openWindow();
+    const QHash<QString, QString> before = storedSettings();
+    QTest::mouseClick(window->labelButton(2), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(*window, "txtTitle")->text(), QStringLiteral("Visitor"));
+    QTest::keyClicks(child<QLineEdit>(*window, "txtTitle"), QStringLiteral(" Pass"));
+    child<QCheckBox>(*window, "chkAllowNoName")->setChecked(true);
+    QTest::mouseClick(window->labelButton(4), Qt::LeftButton);
+    EXPECT_EQ(window->labelButton(2)->text(), QStringLiteral("Visitor Pass"));
+    child<QPlainTextEdit>(*window, "txtPreload")->setPlainText(QStringLiteral("Ann Lee\nBob Ray"));
+    EXPECT_EQ(window->model().control(QStringLiteral("txtPreload")).text,
+              QStringLiteral("Ann Lee\r\nBob Ray"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(storedSettings(), before);
+}
+
+TEST_F(DefaultsWindowTest, BackupTellsEachOutcome) {
+    auto window = openWindow();
+    auto* backup = child<QPushButton>(*window, "cmdBackup");
+    QTest::mouseClick(backup, Qt::LeftButton); // no folder chosen
+    ASSERT_EQ(prompter.folderPrompts, QStringList{QStringLiteral("Select a folder to backup to.")});
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages.at(0).text, QStringLiteral("No folder specified to backup to."));
+
+    const QString target = root() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(target));
+    prompter.folderAnswers = {target + QLatin1Char('/')};
+    QTest::mouseClick(backup, Qt::LeftButton);
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_EQ(prompter.messages.at(1).text, QStringLiteral("Data backup complete."));
+    EXPECT_EQ(prompter.messages.at(1).title, QStringLiteral("File Backup Complete."));
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/orvsecuritybe.mdb")));
+
+    writeFile(root() + QStringLiteral("/blocker"), "x");
+    prompter.folderAnswers = {root() + QStringLiteral("/blocker/backup")};
+    QTest::mouseClick(backup, Qt::LeftButton);
+    ASSERT_EQ(prompter.messages.size(), 3);
+    EXPECT_EQ(prompter.messages.at(2).title, QStringLiteral("Backup Incomplete."));
+    EXPECT_EQ(prompter.messages.at(2).code, 16);
+    EXPECT_TRUE(prompter.messages.at(2).text.startsWith(
+        QStringLiteral("An error occured while backing up your data.")));
+}
+
+TEST_F(DefaultsWindowTest, ClearAsksTwiceAndNeedsTheExactWord) {
+    ASSERT_TRUE(rawExec(QStringLiteral("INSERT INTO Labels (TypeID, Name) VALUES (0, 'Ann')")));
+    auto window = openWindow();
+    auto* clear = child<QPushButton>(*window, "cmdClearData");
+    const auto visits = [this] {
+        return rawColumn(QStringLiteral("SELECT COUNT(*) FROM Labels")).value(0).toInt();
+    };
+    for (const char* answer : {"Erase", "erase "}) {
+        prompter.messageAnswers = {AnswerYes};
+        prompter.inputAnswers = {QString::fromLatin1(answer)};
+        QTest::mouseClick(clear, Qt::LeftButton);
+        EXPECT_EQ(visits(), 1) << answer;
+    }
+    prompter.messageAnswers = {AnswerNo};
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(prompter.inputPrompts.size(), 2); // No stops before the typed confirmation
+
+    prompter.messages.clear();
+    prompter.messageAnswers = {AnswerYes};
+    prompter.inputAnswers = {QStringLiteral("erase")};
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(visits(), 0);
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_EQ(prompter.messages.at(0).text,
+              QStringLiteral("Are you sure you want to clear out your database?"));
+    EXPECT_EQ(prompter.messages.at(0).title, QStringLiteral("Confirmation Required"));
+    EXPECT_EQ(prompter.messages.at(1).text, QStringLiteral("Your data has been erased."));
+    EXPECT_EQ(prompter.messages.at(1).title, QStringLiteral("Confirmation"));
+}
+
+TEST_F(DefaultsWindowTest, ImportAndSortChangeOnlyTheList) {
+    const QString file = root() + QStringLiteral("/names.txt");
+    writeFile(file, "carl Adams\r\nBob Ray");
+    auto window = openWindow();
+    auto* list = child<QPlainTextEdit>(*window, "txtPreload");
+    prompter.fileAnswers = {FileDialogAnswer{file, 1, false}};
+    prompter.messageAnswers = {AnswerYes};
+    QTest::mouseClick(child<QPushButton>(*window, "btnImportNames"), Qt::LeftButton);
+    ASSERT_EQ(prompter.fileRequests.size(), 1);
+    EXPECT_TRUE(prompter.fileRequests.at(0).mustExist);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages.at(0).title, QStringLiteral("Confirmation Needed"));
+    EXPECT_EQ(list->toPlainText(), QStringLiteral("\ncarl Adams\nBob Ray"));
+
+    QTest::mouseClick(child<QPushButton>(*window, "cmdSortFirst"), Qt::LeftButton);
+    EXPECT_EQ(list->toPlainText(), QStringLiteral("Bob Ray\ncarl Adams"));
+    QTest::mouseClick(child<QPushButton>(*window, "cmdSortLast"), Qt::LeftButton);
+    EXPECT_EQ(list->toPlainText(), QStringLiteral("carl Adams\nBob Ray"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Label1PreloadList")), QString());
+}
+
+} // namespace
+} // namespace zelkora
