@@ -19,7 +19,8 @@ builddir=build
 cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${ZELKORA_SANITIZE:-0}" = 1 ]; then
     builddir=build-asan
-    cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELKORA_SANITIZE=ON)
+    # Benchmarks run only from the plain build.
+    cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELKORA_SANITIZE=ON -DZELKORA_BUILD_BENCH=OFF)
 fi
 if [ "$action" = package ]; then
     # A system install: everything under /usr, no tests or benchmarks.
