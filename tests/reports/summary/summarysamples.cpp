@@ -5,8 +5,8 @@
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "db/schema.h"
-#include "support/pdftext.h"
 #include "reports/summary/summaryreport.h"
+#include "support/pdftext.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "checkin/printing/reportprint.h"
 #include "db/dbtestsupport.h"
-#include "support/pdftext.h"
 #include "reports/summary/summaryreport.h"
 #include "support/fixedclock.h"
+#include "support/pdftext.h"
 #include "util/clock.h"
 
 #include <QFile>
