@@ -10,6 +10,7 @@
 #include "app/gui/qtsoundplayer.h"
 #include "app/gui/splashwindow.h"
 #include "app/gui/welcomewindow.h"
+#include "cards/cardswindow.h"
 #include "cards/cardswipe.h"
 #include "cards/cardswipefilter.h"
 #include "checkin/badgeprinting.h"
@@ -51,6 +52,8 @@ void registerWindows(WindowRegistry& registry) {
                             [](QWidget* owner, int) { return OpenReports(owner); });
     registry.registerWindow(StationWindow::DefaultSettings,
                             [](QWidget* owner, int) { return OpenDefaults(owner); });
+    registry.registerWindow(StationWindow::CardManagement,
+                            [](QWidget* owner, int) { return OpenManageRFIDCards(owner); });
 }
 
 // Steps 8 to 10: the home screen, shown only when its load passed the rights test, and the card

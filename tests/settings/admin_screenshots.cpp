@@ -1,8 +1,10 @@
 // Renders the Default Settings dialog on two label types and the RFID card window to
-// defaults-visitor.png, defaults-contractor.png and rfidcards.png in the folder given, in a
-// throwaway station and settings folder, with two printers of its own.
+// defaults-visitor.png, defaults-contractor.png, rfidcards.png and rfidcards-new.png in the folder
+// given, in a throwaway station and settings folder, with two printers of its own.
+#include "cards/cardswindow.h"
 #include "db/accessdatabase.h"
 #include "db/schema.h"
+#include "db/sqldialect.h"
 #include "settings/gui/defaultswindow.h"
 #include "settings/vraxsettings.h"
 
@@ -89,6 +91,34 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     ok = defaults.grab().save(out + QStringLiteral("defaults-contractor.png")) && ok;
     defaults.reject();
+
+    if (db::RunSQL(db::Dialect().createPredefinedListTable()).isError())
+        return 1;
+    const struct {
+        int type;
+        const char* last;
+        const char* first;
+        const char* card;
+    } cards[] = {{0, "Morgan", "Alex", "0012345678"},
+                 {2, "O'Connor", "Sam", "0087654321"},
+                 {1, "Raman", "Priya", "0011223344"}};
+    for (const auto& c : cards) {
+        if (db::RunSQL(
+                QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, LastName, "
+                               "FirstName, RFCardID) VALUES (?, ?, ?, ?)"),
+                {c.type, QLatin1String(c.last), QLatin1String(c.first), QLatin1String(c.card)})
+                .isError())
+            return 1;
+    }
+    CardsWindow cardWindow;
+    cardWindow.load();
+    cardWindow.show();
+    QApplication::processEvents();
+    ok = cardWindow.grab().save(out + QStringLiteral("rfidcards.png")) && ok;
+    cardWindow.findChild<QPushButton*>(QStringLiteral("cmdSaveNew"))->click();
+    QApplication::processEvents();
+    ok = cardWindow.grab().save(out + QStringLiteral("rfidcards-new.png")) && ok;
+    cardWindow.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
 
     db::ReleaseConnection();
     return ok ? 0 : 1;
