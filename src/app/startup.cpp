@@ -1,13 +1,7 @@
 #include "app/startup.h"
 
-#include "app/core/log.h"
-#include "app/core/message.h"
-#include "app/core/programstate.h"
-#include "app/core/singleinstance.h"
-#include "app/core/stationfolder.h"
 #include "app/gui/debugwindow.h"
 #include "app/gui/mainwindow.h"
-#include "app/gui/qtsoundplayer.h"
 #include "app/gui/splashwindow.h"
 #include "app/gui/welcomewindow.h"
 #include "cards/cardswipe.h"
@@ -18,6 +12,12 @@
 #include "checkout/autologout.h"
 #include "checkout/logoutwindow.h"
 #include "db/schema.h"
+#include "devices/sound/qtsoundplayer.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "foundation/programstate.h"
+#include "foundation/singleinstance.h"
+#include "foundation/stationfolder.h"
 #include "reports/criteria/reportswindow.h"
 
 #include <QApplication>
