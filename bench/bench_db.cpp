@@ -5,12 +5,12 @@
 //
 //   bench_db [--visits N] [--cards N] [--open N] [--reps N] [--quick] [--no-flush] [--keep DIR]
 //            [--only open,list,swipe,checkin,logout]
-#include "app/core/stationfolder.h"
 #include "benchsupport.h"
 #include "checkout/autologout.h"
 #include "db/accessdatabase.h"
 #include "db/schema.h"
 #include "db/sqldialect.h"
+#include "foundation/stationfolder.h"
 #include "settings/settingsstore.h"
 
 #include <QCommandLineParser>

@@ -5,9 +5,9 @@
 //
 //   bench_reports [--visits N] [--reps N] [--keep DIR]
 #include "benchsupport.h"
-#include "checkin/printing/reportprint.h"
 #include "db/accessdatabase.h"
 #include "db/schema.h"
+#include "printing/reportprint.h"
 #include "reports/summary/summaryreport.h"
 
 #include <QCommandLineParser>

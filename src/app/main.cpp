@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "util/gui/widgetprompter.h"
+#include "devices/prompter/widgetprompter.h"
 #include "util/product.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "capture/picturefiles.h"
 
-#include "app/core/log.h"
+#include "foundation/log.h"
 
 #include <QDir>
 #include <QSaveFile>

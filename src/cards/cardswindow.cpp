@@ -1,11 +1,11 @@
 #include "cards/cardswindow.h"
 
-#include "app/core/log.h"
-#include "app/core/message.h"
-#include "app/gui/formplacement.h"
-#include "app/gui/resourcepicture.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "windowkit/formplacement.h"
+#include "windowkit/resourcepicture.h"
 #include "settings/vraxsettings.h"
-#include "util/prompter.h"
+#include "devices/prompter.h"
 #include "util/twips.h"
 
 #include <QComboBox>

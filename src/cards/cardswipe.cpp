@@ -1,13 +1,13 @@
 #include "cards/cardswipe.h"
 
-#include "app/core/log.h"
-#include "app/core/message.h"
-#include "app/core/programstate.h"
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
+#include "devices/clock.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "foundation/programstate.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
-#include "util/clock.h"
 
 #include <QDateTime>
 #include <QList>

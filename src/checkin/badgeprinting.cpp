@@ -2,9 +2,9 @@
 
 #include "checkin/checkinservices.h"
 #include "checkin/label/securitylabel.h"
-#include "checkin/printing/changeprinter.h"
-#include "checkin/printing/reportpreview.h"
-#include "checkin/printing/reportprint.h"
+#include "printing/changeprinter.h"
+#include "printing/reportpreview.h"
+#include "printing/reportprint.h"
 
 #include <QApplication>
 

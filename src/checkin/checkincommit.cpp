@@ -1,13 +1,13 @@
 #include "checkin/checkincommit.h"
 
-#include "app/core/log.h"
-#include "app/core/message.h"
-#include "app/core/sharedroutines.h"
-#include "app/core/stationfolder.h"
 #include "capture/picturefiles.h"
 #include "db/accessdatabase.h"
+#include "devices/clock.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "foundation/sharedroutines.h"
+#include "foundation/stationfolder.h"
 #include "settings/settingsstore.h"
-#include "util/clock.h"
 
 namespace zelkora {
 

@@ -3,7 +3,7 @@
 #include "checkin/entryform.h"
 #include "checkin/label/reportinfo.h"
 #include "checkin/labeldatasettings.h"
-#include "checkin/printing/report.h"
+#include "printing/report.h"
 
 #include <QDateTime>
 #include <QImage>

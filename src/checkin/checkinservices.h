@@ -1,9 +1,9 @@
 #pragma once
 
-#include "capture/framesource.h"
-#include "capture/idscanner.h"
 #include "checkin/checkincommit.h"
 #include "checkin/label/reportinfo.h"
+#include "devices/framesource.h"
+#include "devices/idscanner.h"
 
 #include <functional>
 #include <memory>

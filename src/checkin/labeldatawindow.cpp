@@ -1,12 +1,13 @@
 #include "checkin/labeldatawindow.h"
 
-#include "app/core/log.h"
-#include "app/core/message.h"
-#include "app/core/programstate.h"
-#include "app/core/sharedroutines.h"
-#include "app/gui/formplacement.h"
+#include "capture/startcapture.h"
 #include "controls/autosize/autosizetextbox.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "foundation/programstate.h"
+#include "foundation/sharedroutines.h"
 #include "util/twips.h"
+#include "windowkit/formplacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>

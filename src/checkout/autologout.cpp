@@ -1,11 +1,11 @@
 #include "checkout/autologout.h"
 
-#include "app/core/log.h"
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "db/sqldialect.h"
+#include "devices/clock.h"
+#include "foundation/log.h"
 #include "settings/settingsstore.h"
-#include "util/clock.h"
 
 #include <QLocale>
 #include <cmath>

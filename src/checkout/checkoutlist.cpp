@@ -1,13 +1,13 @@
 #include "checkout/checkoutlist.h"
 
-#include "app/core/log.h"
-#include "app/core/message.h"
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
+#include "devices/clock.h"
+#include "devices/prompter.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
-#include "util/clock.h"
-#include "util/prompter.h"
 
 #include <limits>
 

@@ -1,16 +1,16 @@
 #include "checkout/logoutwindow.h"
 
-#include "app/core/log.h"
-#include "app/core/message.h"
-#include "app/gui/formplacement.h"
-#include "checkin/printing/reportpreview.h"
 #include "checkout/autologout.h"
 #include "checkout/checkoutlistmodel.h"
 #include "checkout/timecapturewindow.h"
+#include "devices/clock.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "printing/reportpreview.h"
 #include "settings/vraxsettings.h"
-#include "util/clock.h"
 #include "util/gui/hourglass.h"
 #include "util/twips.h"
+#include "windowkit/formplacement.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

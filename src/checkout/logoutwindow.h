@@ -1,7 +1,7 @@
 #pragma once
 
-#include "checkin/printing/report.h"
 #include "checkout/checkoutlist.h"
+#include "printing/report.h"
 #include "reports/summary/summaryreport.h"
 #include "util/error.h"
 

@@ -1,8 +1,8 @@
 #include "checkout/timecapture.h"
 
-#include "app/core/message.h"
+#include "devices/prompter.h"
+#include "foundation/message.h"
 #include "settings/vraxsettings.h"
-#include "util/prompter.h"
 
 #include <limits>
 

@@ -1,10 +1,10 @@
 #include "checkout/timecapturewindow.h"
 
-#include "app/core/log.h"
-#include "app/core/resources.h"
-#include "app/gui/formplacement.h"
-#include "app/gui/resourcepicture.h"
+#include "foundation/log.h"
+#include "foundation/resources.h"
 #include "util/twips.h"
+#include "windowkit/formplacement.h"
+#include "windowkit/resourcepicture.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

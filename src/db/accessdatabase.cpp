@@ -1,10 +1,10 @@
 #include "db/accessdatabase.h"
 
-#include "app/core/message.h"
-#include "app/core/stationfolder.h"
 #include "db/connection.h"
 #include "db/sqldialect.h"
 #include "db/statement.h"
+#include "foundation/message.h"
+#include "foundation/stationfolder.h"
 #include "settings/settingsstore.h"
 
 namespace zelkora::db {

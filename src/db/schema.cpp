@@ -1,10 +1,10 @@
 #include "db/schema.h"
 
-#include "app/core/log.h"
 #include "db/sqldialect.h"
+#include "devices/clock.h"
+#include "foundation/log.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
-#include "util/clock.h"
 
 #include <QAtomicInt>
 #include <QDir>

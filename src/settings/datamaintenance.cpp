@@ -1,8 +1,8 @@
 #include "settings/datamaintenance.h"
 
-#include "app/core/log.h"
-#include "app/core/sharedroutines.h"
-#include "app/core/stationfolder.h"
+#include "foundation/log.h"
+#include "foundation/sharedroutines.h"
+#include "foundation/stationfolder.h"
 #include "db/accessdatabase.h"
 #include "util/copyfile.h"
 #include "util/stringsort.h"

@@ -1,6 +1,6 @@
 #include "settings/defaultsmodel.h"
 
-#include "app/core/log.h"
+#include "foundation/log.h"
 
 namespace zelkora {
 

@@ -1,7 +1,7 @@
 #include "settings/registry.h"
 
-#include "app/core/message.h"
-#include "app/core/stationfolder.h"
+#include "foundation/message.h"
+#include "foundation/stationfolder.h"
 #include "util/product.h"
 
 #include <QDir>

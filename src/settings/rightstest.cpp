@@ -1,8 +1,8 @@
 #include "settings/rightstest.h"
 
-#include "app/core/log.h"
+#include "devices/clock.h"
+#include "foundation/log.h"
 #include "settings/registry.h"
-#include "util/clock.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "util/commondialog.h"
 
-#include "util/prompter.h"
+#include "devices/prompter.h"
 
 #include <QFileInfo>
 

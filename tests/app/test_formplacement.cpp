@@ -1,7 +1,7 @@
-#include "app/gui/formplacement.h"
 #include "settings/inifile.h"
 #include "settings/settingsstore.h"
 #include "support/testenv.h"
+#include "windowkit/formplacement.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
-#include "app/core/homelayout.h"
-#include "app/core/scanner.h"
+#include "app/home/homelayout.h"
+#include "devices/scanner.h"
 
 #include <QHash>
 #include <future>

@@ -1,4 +1,4 @@
-#include "app/core/scanner.h"
+#include "devices/scanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/core/programstate.h"
 #include "cards/cardswipe.h"
 #include "db/dbtestsupport.h"
 #include "db/sqldialect.h"
+#include "foundation/programstate.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
 

@@ -5,8 +5,8 @@
 #include "checkout/timecapturewindow.h"
 #include "db/accessdatabase.h"
 #include "db/schema.h"
+#include "devices/clock.h"
 #include "settings/vraxsettings.h"
-#include "util/clock.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "checkin/printing/reportprint.h"
 #include "checkout/checkoutlistmodel.h"
 #include "checkout/logoutwindow.h"
 #include "checkout/timecapturewindow.h"
 #include "checkouttest.h"
+#include "printing/reportprint.h"
 #include "settings/settingsstore.h"
 #include "support/scriptedprompter.h"
 

@@ -1,7 +1,7 @@
-#include "app/core/log.h"
 #include "db/accessdatabase.h"
 #include "db/schema.h"
 #include "dbtestsupport.h"
+#include "foundation/log.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompter.h"

@@ -1,7 +1,7 @@
-#include "app/core/stationfolder.h"
-#include "app/gui/resourcepicture.h"
+#include "foundation/stationfolder.h"
 #include "settings/inifile.h"
 #include "support/testenv.h"
+#include "windowkit/resourcepicture.h"
 
 #include <QDir>
 #include <QFile>

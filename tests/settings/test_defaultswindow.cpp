@@ -1,4 +1,4 @@
-#include "checkin/printing/cupsserver.h"
+#include "printing/cupsserver.h"
 #include "db/dbtestsupport.h"
 #include "settings/gui/defaultswindow.h"
 #include "settings/settingsstore.h"

@@ -1,4 +1,4 @@
-#include "app/core/stationfolder.h"
+#include "foundation/stationfolder.h"
 #include "settings/registry.h"
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"

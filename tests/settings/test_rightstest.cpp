@@ -1,5 +1,5 @@
-#include "app/core/log.h"
-#include "app/core/stationfolder.h"
+#include "foundation/log.h"
+#include "foundation/stationfolder.h"
 #include "settings/registry.h"
 #include "settings/rightstest.h"
 #include "support/fixedclock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/clock.h"
+#include "devices/clock.h"
 
 namespace zelkora::test {
 

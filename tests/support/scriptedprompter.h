@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/prompter.h"
+#include "devices/prompter.h"
 
 #include <QList>
 

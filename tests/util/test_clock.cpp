@@ -1,5 +1,5 @@
+#include "devices/clock.h"
 #include "support/fixedclock.h"
-#include "util/clock.h"
 
 #include <gtest/gtest.h>
 

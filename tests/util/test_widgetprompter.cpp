@@ -1,4 +1,4 @@
-#include "util/gui/widgetprompter.h"
+#include "devices/prompter/widgetprompter.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,7 +3,7 @@
 //
 //   zelkora_artwork_preview <data folder> <output folder>
 
-#include "app/gui/resourcepicture.h"
+#include "windowkit/resourcepicture.h"
 #include "palette.h"
 #include "settings/inifile.h"
 

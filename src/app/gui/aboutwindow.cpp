@@ -1,9 +1,9 @@
 #include "app/gui/aboutwindow.h"
 
-#include "app/gui/formplacement.h"
 #include "app/gui/splashwindow.h"
 #include "util/product.h"
 #include "util/twips.h"
+#include "windowkit/formplacement.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

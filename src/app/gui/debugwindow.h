@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/log.h"
+#include "foundation/log.h"
 
 #include <QWidget>
 

@@ -1,20 +1,20 @@
 #include "app/gui/mainwindow.h"
 
-#include "app/core/log.h"
-#include "app/core/message.h"
-#include "app/core/programstate.h"
-#include "app/core/scanner.h"
-#include "app/core/shellopen.h"
-#include "app/core/stationfolder.h"
 #include "app/gui/aboutwindow.h"
 #include "app/gui/debugwindow.h"
-#include "app/gui/formplacement.h"
 #include "app/gui/mainwindow_parts.h"
 #include "app/gui/passwordwindow.h"
-#include "app/gui/resourcepicture.h"
 #include "controls/picturebox/vitrel.h"
+#include "devices/scanner.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "foundation/programstate.h"
+#include "foundation/shellopen.h"
+#include "foundation/stationfolder.h"
 #include "settings/rightstest.h"
 #include "util/product.h"
+#include "windowkit/formplacement.h"
+#include "windowkit/resourcepicture.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/homelayout.h"
 #include "app/gui/windowopener.h"
+#include "app/home/homelayout.h"
 
 #include <QMainWindow>
 #include <QPixmap>

@@ -1,13 +1,13 @@
 // The main window's scaling, buttons and layout: measures its controls, lets the home layout
 // compute, and applies the results.
 
-#include "app/core/homelayout.h"
-#include "app/core/log.h"
-#include "app/core/message.h"
-#include "app/core/stationfolder.h"
 #include "app/gui/mainwindow.h"
 #include "app/gui/mainwindow_parts.h"
+#include "app/home/homelayout.h"
 #include "controls/picturebox/vitrel.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "foundation/stationfolder.h"
 #include "settings/inifile.h"
 #include "settings/vraxsettings.h"
 

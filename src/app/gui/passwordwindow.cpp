@@ -1,11 +1,11 @@
 #include "app/gui/passwordwindow.h"
 
-#include "app/core/passwordgate.h"
-#include "app/core/resources.h"
-#include "app/gui/formplacement.h"
-#include "app/gui/resourcepicture.h"
+#include "app/home/passwordgate.h"
+#include "foundation/resources.h"
 #include "settings/settingsstore.h"
 #include "util/twips.h"
+#include "windowkit/formplacement.h"
+#include "windowkit/resourcepicture.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

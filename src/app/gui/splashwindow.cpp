@@ -1,8 +1,8 @@
 #include "app/gui/splashwindow.h"
 
-#include "app/core/stationfolder.h"
-#include "app/gui/formplacement.h"
+#include "foundation/stationfolder.h"
 #include "util/product.h"
+#include "windowkit/formplacement.h"
 
 #include <QFrame>
 #include <QGuiApplication>

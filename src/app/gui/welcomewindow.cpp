@@ -1,8 +1,8 @@
 #include "app/gui/welcomewindow.h"
 
-#include "app/core/programstate.h"
-#include "app/core/sound.h"
-#include "app/core/stationfolder.h"
+#include "devices/sound.h"
+#include "foundation/programstate.h"
+#include "foundation/stationfolder.h"
 #include "util/product.h"
 
 #include <QFrame>

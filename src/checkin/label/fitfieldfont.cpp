@@ -1,6 +1,6 @@
 #include "checkin/label/fitfieldfont.h"
 
-#include "app/core/log.h"
+#include "foundation/log.h"
 #include "settings/settingsstore.h"
 
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checkin/printing/report.h"
+#include "printing/report.h"
 #include "util/error.h"
 
 #include <QDateTime>

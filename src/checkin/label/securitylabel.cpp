@@ -1,7 +1,7 @@
 #include "checkin/label/securitylabel.h"
 
-#include "app/core/stationfolder.h"
 #include "checkin/label/labelfonts.h"
+#include "foundation/stationfolder.h"
 
 #include <QFont>
 #include <QImageReader>

@@ -3,7 +3,7 @@
 #include "checkin/label/fitfieldfont.h"
 #include "checkin/label/labelfields.h"
 #include "checkin/label/reportinfo.h"
-#include "checkin/printing/report.h"
+#include "printing/report.h"
 
 #include <QImage>
 #include <QPageLayout>

@@ -2,7 +2,7 @@
 
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
-#include "util/clock.h"
+#include "devices/clock.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,19 +1,19 @@
 #include "reports/criteria/reportswindow.h"
 
-#include "app/core/log.h"
-#include "app/core/message.h"
-#include "app/core/sharedroutines.h"
-#include "app/core/shellopen.h"
-#include "app/core/stationfolder.h"
-#include "app/gui/formplacement.h"
-#include "app/gui/resourcepicture.h"
 #include "checkout/autologout.h"
+#include "devices/clock.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "foundation/sharedroutines.h"
+#include "foundation/shellopen.h"
+#include "foundation/stationfolder.h"
 #include "reports/criteria/reportexport.h"
 #include "settings/vraxsettings.h"
-#include "util/clock.h"
 #include "util/commondialog.h"
 #include "util/gui/hourglass.h"
 #include "util/twips.h"
+#include "windowkit/formplacement.h"
+#include "windowkit/resourcepicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

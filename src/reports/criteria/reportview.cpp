@@ -1,5 +1,5 @@
 // View: the label summary report of the chosen visits in the report preview.
-#include "checkin/printing/reportpreview.h"
+#include "printing/reportpreview.h"
 #include "reports/criteria/reportswindow.h"
 #include "reports/summary/summaryreport.h"
 

@@ -3,7 +3,7 @@
 #include "db/accessdatabase.h"
 #include "db/dberror.h"
 #include "db/parameter.h"
-#include "util/clock.h"
+#include "devices/clock.h"
 
 #include <QFont>
 #include <QFontMetricsF>

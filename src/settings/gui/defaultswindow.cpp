@@ -1,15 +1,15 @@
 #include "settings/gui/defaultswindow.h"
 
-#include "app/core/log.h"
-#include "app/core/message.h"
-#include "app/core/programstate.h"
-#include "app/gui/formplacement.h"
-#include "app/gui/resourcepicture.h"
-#include "checkin/printing/changeprinter.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "foundation/programstate.h"
+#include "windowkit/formplacement.h"
+#include "windowkit/resourcepicture.h"
+#include "printing/changeprinter.h"
 #include "settings/datamaintenance.h"
 #include "util/commondialog.h"
 #include "util/gui/hourglass.h"
-#include "util/prompter.h"
+#include "devices/prompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "checkin/labeldatawindow.h"
 #include "controls/autosize/autosizetextbox.h"
 #include "settings/vraxsettings.h"
-#include "synthetic.h"
+#include "support/synthetic.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,12 +1,13 @@
 // The capture interfaces: scanner error messages, folder creation, JPEG files and the web-cam
 // availability flag.
-#include "app/core/log.h"
-#include "app/core/programstate.h"
-#include "capture/framesource.h"
-#include "capture/idscanner.h"
 #include "capture/picturefiles.h"
+#include "capture/startcapture.h"
+#include "devices/framesource.h"
+#include "devices/idscanner.h"
+#include "foundation/log.h"
+#include "foundation/programstate.h"
+#include "support/synthetic.h"
 #include "support/testenv.h"
-#include "synthetic.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // One check-in end to end: the commit stores the visit and its badge goes out as a job of the
 // label type's CUPS queue, on its roll and paper.
-#include "../printing/cupsserver.h"
+#include "../../printing/cupsserver.h"
 #include "checkin/badgeprinting.h"
 #include "checkin/checkincommit.h"
 #include "db/dbtestsupport.h"

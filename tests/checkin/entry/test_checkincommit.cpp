@@ -5,7 +5,7 @@
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompter.h"
-#include "synthetic.h"
+#include "support/synthetic.h"
 
 #include <QFileInfo>
 #include <QImageReader>

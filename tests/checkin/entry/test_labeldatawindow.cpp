@@ -1,14 +1,14 @@
 // The entry window offscreen: its configurations, field rules, validation order, the capture
 // areas and their enabling rules, and the commit through its buttons.
-#include "app/core/programstate.h"
-#include "app/gui/formplacement.h"
 #include "checkin/labeldatawindow.h"
 #include "controls/autosize/autosizetextbox.h"
 #include "db/dbtestsupport.h"
+#include "foundation/programstate.h"
 #include "settings/vraxsettings.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompter.h"
-#include "synthetic.h"
+#include "support/synthetic.h"
+#include "windowkit/formplacement.h"
 
 #include <QApplication>
 #include <QCheckBox>

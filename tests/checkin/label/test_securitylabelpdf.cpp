@@ -1,6 +1,6 @@
 // The label as it comes out of the PDF writer, read back with poppler's pdftotext and pdftoppm:
 // positions on the page, not the layout code's own numbers.
-#include "app/core/log.h"
+#include "foundation/log.h"
 #include "labeltest.h"
 #include "settings/settingsstore.h"
 #include "support/testenv.h"

@@ -1,6 +1,6 @@
 #include "db/dbtestsupport.h"
+#include "devices/clock.h"
 #include "reports/criteria/reportexport.h"
-#include "util/clock.h"
 
 #include <QDir>
 #include <QFile>

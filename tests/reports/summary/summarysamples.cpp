@@ -1,10 +1,10 @@
 // Renders the first page of each summary report, over a made-up day of visits at a station of
 // its own, for the documentation: zelkora-summary-samples <folder> writes
 // report-label-summary.pdf/.png and report-checkout-summary.pdf/.png there.
-#include "checkin/printing/reportprint.h"
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "db/schema.h"
+#include "printing/reportprint.h"
 #include "reports/summary/summaryreport.h"
 #include "support/pdftext.h"
 

@@ -1,9 +1,9 @@
-#include "checkin/printing/reportprint.h"
 #include "db/dbtestsupport.h"
+#include "devices/clock.h"
+#include "printing/reportprint.h"
 #include "reports/summary/summaryreport.h"
 #include "support/fixedclock.h"
 #include "support/pdftext.h"
-#include "util/clock.h"
 
 #include <QFile>
 #include <QImage>
