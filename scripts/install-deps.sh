@@ -3,9 +3,9 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config clang-format
+    build-essential cmake ninja-build ccache pkg-config clang-format file
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev qt6-tools-dev qt6-tools-dev-tools
-    qt6-multimedia-dev libgl-dev libqt6opengl6-dev
+    qt6-multimedia-dev libgl-dev libqt6opengl6-dev libxkbcommon-dev
     libcups2-dev cups cups-client cups-ipp-utils printer-driver-dymo libsane-dev sane-utils
     googletest libgtest-dev libgmock-dev
     fonts-liberation2 fonts-lato locales
