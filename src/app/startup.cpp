@@ -41,21 +41,6 @@ void showDatabaseError(const StationError& error) {
                 MsgOk | MsgCritical);
 }
 
-// The windows the home screen can open; each joins the registry as it is built.
-void registerWindows(WindowRegistry& registry) {
-    registry.registerWindow(StationWindow::LabelData, [](QWidget* owner, int labelIndex) {
-        return OpenLabelData(labelIndex, owner);
-    });
-    registry.registerWindow(StationWindow::CheckOut,
-                            [](QWidget* owner, int) { return OpenLogOut(owner); });
-    registry.registerWindow(StationWindow::Reports,
-                            [](QWidget* owner, int) { return OpenReports(owner); });
-    registry.registerWindow(StationWindow::DefaultSettings,
-                            [](QWidget* owner, int) { return OpenDefaults(owner); });
-    registry.registerWindow(StationWindow::CardManagement,
-                            [](QWidget* owner, int) { return OpenManageRFIDCards(owner); });
-}
-
 // Steps 8 to 10: the home screen, shown only when its load passed the rights test, and the card
 // reader feeding it. Returns when the station closes.
 int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
@@ -64,7 +49,7 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
 
     InstallCheckInPrinting();
     WindowRegistry registry;
-    registerWindows(registry);
+    RegisterStationWindows(registry);
     MainWindowDependencies dependencies;
     dependencies.opener = &registry;
     MainWindow window(std::move(dependencies));
@@ -97,6 +82,20 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
 }
 
 } // namespace
+
+void RegisterStationWindows(WindowRegistry& registry) {
+    registry.registerWindow(StationWindow::LabelData, [](QWidget* owner, int labelIndex) {
+        return OpenLabelData(labelIndex, owner);
+    });
+    registry.registerWindow(StationWindow::CheckOut,
+                            [](QWidget* owner, int) { return OpenLogOut(owner); });
+    registry.registerWindow(StationWindow::Reports,
+                            [](QWidget* owner, int) { return OpenReports(owner); });
+    registry.registerWindow(StationWindow::DefaultSettings,
+                            [](QWidget* owner, int) { return OpenDefaults(owner); });
+    registry.registerWindow(StationWindow::CardManagement,
+                            [](QWidget* owner, int) { return OpenManageRFIDCards(owner); });
+}
 
 int Main(bool interactive) {
     SingleInstance instance(GetAppPath());

@@ -93,22 +93,27 @@ SaveCardOutcome SaveRFIDCard(const CardEntry& entry) {
         outcome.problem = *problem;
         return outcome;
     }
-    db::RecordSet existing;
-    outcome.error =
-        db::RunSQLReturnRS(QStringLiteral("SELECT PredListID FROM PredefinedList WHERE RFCardID=?"),
-                           &existing, {entry.cardId});
-    if (!outcome.error.isError() && !existing.isEmpty()) {
-        outcome.kind = SaveCardOutcome::Kind::Duplicate;
-        return outcome;
-    }
-    if (!outcome.error.isError())
-        outcome.error =
-            db::RunSQL(QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, "
-                                      "LastName, FirstName, RFCardID) "
-                                      "VALUES (?, ?, ?, ?)"),
-                       {entry.chosenType, entry.lastName, entry.firstName, entry.cardId});
+    // The look-up and the insert in one transaction: another station cannot register the same
+    // number in between.
+    bool duplicate = false;
+    outcome.error = db::RunInTransaction([&]() -> StationError {
+        db::RecordSet existing;
+        StationError error = db::RunSQLReturnRS(
+            QStringLiteral("SELECT PredListID FROM PredefinedList WHERE RFCardID=?"), &existing,
+            {entry.cardId});
+        if (error.isError())
+            return error;
+        duplicate = !existing.isEmpty();
+        if (duplicate)
+            return {};
+        return db::RunSQL(QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, LastName, "
+                                         "FirstName, RFCardID) VALUES (?, ?, ?, ?)"),
+                          {entry.chosenType, entry.lastName, entry.firstName, entry.cardId});
+    });
     if (outcome.error.isError())
         outcome.kind = SaveCardOutcome::Kind::Failed;
+    else if (duplicate)
+        outcome.kind = SaveCardOutcome::Kind::Duplicate;
     return outcome;
 }
 

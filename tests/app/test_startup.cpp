@@ -1,3 +1,4 @@
+#include "app/gui/windowopener.h"
 #include "app/startup.h"
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
@@ -21,6 +22,15 @@ protected:
         StationTest::TearDown();
     }
 };
+
+TEST(StationWindows, EveryWindowOfTheHomeScreenAndItsUtilitiesMenuIsRegistered) {
+    WindowRegistry registry;
+    RegisterStationWindows(registry);
+    for (StationWindow window :
+         {StationWindow::LabelData, StationWindow::CheckOut, StationWindow::DefaultSettings,
+          StationWindow::CardManagement, StationWindow::Reports})
+        EXPECT_TRUE(registry.canOpen(window)) << static_cast<int>(window);
+}
 
 TEST_F(StartupTest, FirstStartProvisionsAndStartsTheLog) {
     test::ScriptedPrompter prompter;

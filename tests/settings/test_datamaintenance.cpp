@@ -82,8 +82,11 @@ TEST_F(DataMaintenanceTest, BackupWithoutAPhotosFolderStillSucceeds) {
 
 TEST_F(DataMaintenanceTest, BackupWhileAnotherConnectionWritesHoldsEveryCommittedVisit) {
     addVisits(200);
+    const QString target = root() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(target));
     std::atomic<bool> stop = false;
     std::atomic<int> written = 0;
+    std::atomic<bool> writerEnded = false;
     std::thread writer([&] {
         {
             QSqlDatabase other =
@@ -100,11 +103,14 @@ TEST_F(DataMaintenanceTest, BackupWhileAnotherConnectionWritesHoldsEveryCommitte
             }
         }
         QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+        writerEnded = true;
     });
-    while (written < 20)
+    while (written < 20 && !writerEnded)
         std::this_thread::yield();
-    const QString target = root() + QStringLiteral("/backup");
-    ASSERT_TRUE(QDir().mkpath(target));
+    if (writerEnded) {
+        writer.join();
+        FAIL() << "the second connection could not write";
+    }
     const StationError error = m::BackupData(target);
     const int committedBefore = 200 + written;
     stop = true;

@@ -216,3 +216,39 @@ TEST_F(DefaultsWindowTest, ImportAndSortChangeOnlyTheList) {
 
 } // namespace
 } // namespace zelkora
+
+namespace zelkora {
+namespace {
+
+TEST_F(DefaultsWindowTest, KeyboardAloneMovesThroughTheDialogAndEnterSaves) {
+    auto window = openWindow();
+    // The next control Tab reaches: the focus chain without what Tab skips.
+    const auto next = [&window](const char* name) {
+        QWidget* from = window->findChild<QWidget*>(QLatin1String(name));
+        for (QWidget* w = from ? from->nextInFocusChain() : nullptr; w && w != from;
+             w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window.get()) &&
+                w->isEnabled() && !w->objectName().isEmpty())
+                return w->objectName();
+        }
+        return QString();
+    };
+    EXPECT_EQ(next("txtSchoolName"), QStringLiteral("txtDirector"));
+    EXPECT_EQ(next("cmdClearData"), QStringLiteral("btnLabel0"));
+    EXPECT_EQ(next("btnLabel6"), QStringLiteral("txtTitle"));
+    EXPECT_EQ(next("cboAutoLogoutTime"), QStringLiteral("cmdOK"));
+    EXPECT_TRUE(child<QPlainTextEdit>(*window, "txtPreload")->tabChangesFocus());
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* company = child<QLineEdit>(*window, "txtSchoolName");
+    company->setFocus(); // as Tab would: the focused type button no longer takes Enter
+    company->setText(QStringLiteral("Acme"));
+    QTest::keyClick(company, Qt::Key_Return);
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(GetSetting(QStringLiteral("CompanyName")), QStringLiteral("Acme"));
+}
+
+} // namespace
+} // namespace zelkora

@@ -17,11 +17,14 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <optional>
@@ -195,7 +198,7 @@ void DefaultsWindow::buildControls() {
         QPushButton* button = makeButton(this, name.constData(), QString());
         button->setAccessibleName(QStringLiteral("Label type %1").arg(i + 1));
         button->setMinimumHeight(44);
-        button->setMinimumWidth(92);
+        button->setMinimumWidth(80);
         m_labelButtons.at(static_cast<std::size_t>(i)) = button;
         selector->addWidget(button, 1);
         connect(button, &QPushButton::clicked, this, [this, i] { switchLabelType(i); });
@@ -210,12 +213,14 @@ void DefaultsWindow::buildControls() {
     addField(infoGrid, 2, QStringLiteral("Message Board:"), makeLine(labelInfo, "txtMessageBoard"));
     addField(infoGrid, 3, QStringLiteral("Name Label Prefix:"),
              makeLine(labelInfo, "txtNameLabelPrefix"));
-    auto* infoChecks = new QHBoxLayout;
+    auto* infoChecks = new QGridLayout;
     infoChecks->addWidget(
-        makeCheck(labelInfo, "chkAllowTitleChange", QStringLiteral("Allow Title Change?")));
-    infoChecks->addWidget(makeCheck(labelInfo, "chkAllowNoName", QStringLiteral("Allow No Name?")));
+        makeCheck(labelInfo, "chkAllowTitleChange", QStringLiteral("Allow Title Change?")), 0, 0);
+    infoChecks->addWidget(makeCheck(labelInfo, "chkAllowNoName", QStringLiteral("Allow No Name?")),
+                          0, 1);
     infoChecks->addWidget(makeCheck(labelInfo, "chkIncludeCheckinAndCheckout",
-                                    QStringLiteral("Include Checkout Button?")));
+                                    QStringLiteral("Include Checkout Button?")),
+                          1, 0, 1, 2);
     infoGrid->addLayout(infoChecks, 4, 0, 1, 2);
 
     // ---- Additional Info 1 and 2
@@ -287,14 +292,14 @@ void DefaultsWindow::buildControls() {
     QPlainTextEdit* names = makeText(preload, "txtPreload");
     names->setAccessibleName(QStringLiteral("Names to Pre-load"));
     preloadLayout->addWidget(names, 1);
-    auto* preloadButtons = new QHBoxLayout;
+    auto* preloadButtons = new QGridLayout;
     QPushButton* sortFirst =
         makeButton(preload, "cmdSortFirst", QStringLiteral("Sort By First Name"));
     QPushButton* sortLast = makeButton(preload, "cmdSortLast", QStringLiteral("Sort By Last Name"));
     QPushButton* import = makeButton(preload, "btnImportNames", QStringLiteral("Import Names"));
-    preloadButtons->addWidget(sortFirst);
-    preloadButtons->addWidget(sortLast);
-    preloadButtons->addWidget(import);
+    preloadButtons->addWidget(sortFirst, 0, 0);
+    preloadButtons->addWidget(sortLast, 0, 1);
+    preloadButtons->addWidget(import, 1, 0, 1, 2);
     preloadLayout->addLayout(preloadButtons);
     connect(sortFirst, &QPushButton::clicked, this, [this] { sortNames(false); });
     connect(sortLast, &QPushButton::clicked, this, [this] { sortNames(true); });
@@ -331,7 +336,17 @@ void DefaultsWindow::buildControls() {
     body->setSpacing(10);
     body->addWidget(global, 0);
     body->addLayout(right, 1);
-    global->setMinimumWidth(320);
+    global->setMinimumWidth(280);
+    // On a small screen the settings scroll; the footer with OK always stays in view.
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("fraContent"));
+    body->setContentsMargins(0, 0, 0, 0);
+    m_content->setLayout(body);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrSettings"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_content);
 
     auto* footer = new QHBoxLayout;
     footer->addWidget(m_footer, 1);
@@ -339,7 +354,7 @@ void DefaultsWindow::buildControls() {
 
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(10, 10, 10, 8);
-    window->addLayout(body, 1);
+    window->addWidget(scroll, 1);
     window->addLayout(footer);
 
     // Every control of the model, found by its name; lists get their fixed entries.
@@ -463,7 +478,11 @@ void DefaultsWindow::showModel() {
 StationError DefaultsWindow::load() {
     LoadCaptions(this);
     WriteLog(QStringLiteral("About to get Form Position."));
-    resize(minimumSizeHint().expandedTo(QSize(1100, 760)));
+    // The whole dialog when the screen has room for it, else as much as fits.
+    const QSize wanted = m_content->minimumSizeHint() + QSize(24, m_ok->sizeHint().height() + 40);
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize room = shown ? shown->availableGeometry().size() - QSize(16, 48) : wanted;
+    resize(wanted.boundedTo(room));
     GetFormPosition(this, kScaleWidth, kScaleHeight);
     WriteLog(QStringLiteral("About to load footer."));
     SetResourcePicture(m_footer, kFooterBitmap);

@@ -58,6 +58,7 @@ private:
     DefaultsEditModel m_model;
     QHash<QString, QWidget*> m_controls; // the model's controls by objectName
     std::array<QPushButton*, DefaultsEditModel::kTypeCount> m_labelButtons{};
+    QWidget* m_content = nullptr; // everything but the footer, in a scroll area
     QLabel* m_footer = nullptr;
     QPushButton* m_ok = nullptr;
     bool m_showing = false;
