@@ -1,9 +1,9 @@
 #include "capture/picturefiles.h"
 
 #include "foundation/log.h"
+#include "util/safefile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace zelkora::capture {
 
@@ -39,13 +39,12 @@ void CreateFolders(const QString& filePath) {
 StationError SaveJpeg(const QImage& picture, const QString& path) {
     if (picture.isNull())
         return pictureError(path, QStringLiteral("no picture"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A link planted at the photo's name is replaced, never written through.
+    ReplacingFile file(path);
+    if (!file.open())
         return pictureError(path, file.errorString());
-    if (!picture.save(&file, "JPEG", kJpegQuality)) {
-        file.cancelWriting();
+    if (!picture.save(&file.device(), "JPEG", kJpegQuality))
         return pictureError(path, QStringLiteral("the picture could not be encoded"));
-    }
     if (!file.commit())
         return pictureError(path, file.errorString());
     return {};

@@ -19,12 +19,6 @@ CheckoutSort sortOf(const char* choice, const char* column, CheckoutField field,
     return {QLatin1String(choice), QLatin1String(column), field, descending};
 }
 
-// Wall-clock arithmetic, as the database's own date arithmetic does it: no daylight-saving
-// jumps between two local times.
-QDateTime wallClock(const QDateTime& local) {
-    return QDateTime(local.date(), local.time(), Qt::UTC);
-}
-
 QString placeholders(qsizetype count) {
     QStringList marks;
     for (qsizetype i = 0; i < count; ++i)
@@ -71,7 +65,9 @@ qint16 LogoutDays() {
 }
 
 CheckoutPeriod CheckoutPeriodAt(const QDateTime& now, qint16 logoutDays) {
-    return {now.addDays(-logoutDays), now.addDays(1)};
+    // Wall-clock days, as the stored times are: a day back may land in the skipped spring hour.
+    const QDateTime wall = wallClock(now);
+    return {wall.addDays(-logoutDays), wall.addDays(1)};
 }
 
 QList<int> CheckoutTypeList(const cVRAXSettings& settings) {
@@ -161,9 +157,12 @@ QVariantList CheckoutQuery::pageValues(const std::optional<CheckoutKey>& after, 
 }
 
 qint64 MinuteBoundaries(const QDateTime& checkIn, const QDateTime& now) {
+    // Wall-clock arithmetic, as the database's own date arithmetic does it: no daylight-saving
+    // jumps between two local times.
     const auto toMinute = [](const QDateTime& t) {
-        const QTime time = t.time();
-        return wallClock(QDateTime(t.date(), QTime(time.hour(), time.minute())));
+        const QDateTime wall = wallClock(t);
+        const QTime time = wall.time();
+        return QDateTime(wall.date(), QTime(time.hour(), time.minute()), Qt::UTC);
     };
     return toMinute(checkIn).secsTo(toMinute(now)) / 60;
 }
@@ -177,8 +176,7 @@ std::optional<qint16> ElapsedMinutes(const QDateTime& checkIn, const QDateTime& 
 }
 
 QDateTime EffectiveTime(const QDateTime& checkIn, int minutes) {
-    const QDateTime wall = wallClock(checkIn).addSecs(qint64{minutes} * 60);
-    return QDateTime(wall.date(), wall.time());
+    return wallClock(checkIn).addSecs(qint64{minutes} * 60);
 }
 
 QString CheckOutConfirmationText(const QDateTime& effective) {

@@ -54,7 +54,8 @@ struct CheckoutPeriod {
 // The setting "LogoutDays" as a 16-bit whole number, 1 when absent; a value that is no such
 // number counts as 1 too (and is logged) rather than failing the window.
 qint16 LogoutDays();
-// From = now minus `logoutDays` days at the same time of day, To = now plus one day.
+// From = now minus `logoutDays` days at the same time of day, To = now plus one day, both on
+// the wall clock (naive values).
 CheckoutPeriod CheckoutPeriodAt(const QDateTime& now, qint16 logoutDays);
 
 // The TypeID values (0..6) of the label types that do not check in and out in one step.
@@ -105,8 +106,8 @@ private:
 qint64 MinuteBoundaries(const QDateTime& checkIn, const QDateTime& now);
 // MinuteBoundaries as the time capture window's 16-bit minutes; nullopt when it does not fit.
 std::optional<qint16> ElapsedMinutes(const QDateTime& checkIn, const QDateTime& now);
-// The check-out time `minutes` after `checkIn` on the wall clock; the seconds of the check-in
-// stay.
+// The check-out time `minutes` after `checkIn` on the wall clock, as a naive value (wallClock);
+// the seconds of the check-in stay.
 QDateTime EffectiveTime(const QDateTime& checkIn, int minutes);
 
 // "Are you sure you want to Check Out effective " + the time in general date form + "?".

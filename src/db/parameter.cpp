@@ -1,6 +1,7 @@
 #include "db/parameter.h"
 
 #include "db/dberror.h"
+#include "devices/clock.h"
 
 #include <QMetaType>
 
@@ -105,7 +106,8 @@ QVariant BindableValue(const QVariant& value) {
     case QMetaType::QDateTime:
         return DateText(value.toDateTime());
     case QMetaType::QDate:
-        return DateText(value.toDate().startOfDay());
+        // Midnight on the wall clock, even where the clocks skip it.
+        return DateText(QDateTime(value.toDate(), QTime(0, 0), Qt::UTC));
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     default:
@@ -114,7 +116,7 @@ QVariant BindableValue(const QVariant& value) {
 }
 
 QString DateText(const QDateTime& when) {
-    return when.toLocalTime().toString(kDateFormat);
+    return wallClock(when).toString(kDateFormat);
 }
 
 QDateTime DateFromStored(const QVariant& stored) {
@@ -122,20 +124,30 @@ QDateTime DateFromStored(const QVariant& stored) {
         return {};
     switch (stored.typeId()) {
     case QMetaType::QDateTime:
-        return stored.toDateTime().toLocalTime();
+        return wallClock(stored.toDateTime());
     case QMetaType::QDate:
-        return stored.toDate().startOfDay();
+        return QDateTime(stored.toDate(), QTime(0, 0), Qt::UTC);
     case QMetaType::QString: {
+        // Read as naive wall-clock values: a time in the hour skipped in spring is still a
+        // valid visit time.
         const QString text = stored.toString().trimmed();
-        QDateTime when = QDateTime::fromString(text, kDateFormat);
-        if (!when.isValid())
-            when = QDateTime::fromString(text, Qt::ISODate).toLocalTime();
+        QDateTime when;
+        if (text.size() == 19 && text.at(10) == QLatin1Char(' '))
+            when = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")),
+                             QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")), Qt::UTC);
+        if (!when.isValid()) {
+            when = QDateTime::fromString(text, Qt::ISODate);
+            if (when.isValid() && when.timeSpec() != Qt::LocalTime)
+                when = wallClock(when.toLocalTime());
+            else
+                when = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
+        }
         if (!when.isValid()) {
             const QDate day = QDate::fromString(text, Qt::ISODate);
             if (day.isValid())
-                when = day.startOfDay();
+                when = QDateTime(day, QTime(0, 0), Qt::UTC);
         }
-        return when;
+        return when.isValid() ? QDateTime(when.date(), when.time(), Qt::UTC) : when;
     }
     default:
         return {};

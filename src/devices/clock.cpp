@@ -36,10 +36,20 @@ void Clock::install(const Clock* clock) {
     installedClock = clock;
 }
 
+QDateTime wallClock(const QDateTime& when) {
+    if (!when.isValid() || when.timeSpec() == Qt::UTC)
+        return when;
+    const QDateTime local = when.toLocalTime();
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
 QString generalDate(const QDateTime& when) {
     const QLocale locale = QLocale::system();
     const QString date = fourDigitYear(locale.dateFormat(QLocale::ShortFormat));
     const QString time = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    // At midnight the general date form is the date alone.
+    if (when.time() == QTime(0, 0))
+        return locale.toString(when.date(), date);
     return locale.toString(when.date(), date) + QLatin1Char(' ') +
            locale.toString(when.time(), time);
 }

@@ -3,6 +3,7 @@
 #include "devices/clock.h"
 #include "foundation/sharedroutines.h"
 #include "foundation/stationfolder.h"
+#include "util/safefile.h"
 
 #include <QFile>
 
@@ -38,13 +39,26 @@ QByteArray fileLine(QString text) {
     return '"' + text.toUtf8() + "\"\r\n";
 }
 
-bool writeToFile(const QString& path, QIODevice::OpenMode mode, const QByteArray& bytes,
-                 QString* error) {
-    QFile file(path);
-    if (file.open(mode) && file.write(bytes) == bytes.size() && file.flush())
+QString logFileError(const QString& path, const QString& why) {
+    return QStringLiteral("Cannot write the log file %1: %2").arg(path, why);
+}
+
+// A fresh log file holding `bytes`; a link planted at its name is replaced, not followed.
+bool createFile(const QString& path, const QByteArray& bytes, QString* error) {
+    ReplacingFile file(path);
+    if (file.open() && file.device().write(bytes) == bytes.size() && file.commit())
         return true;
     if (error)
-        *error = QStringLiteral("Cannot write the log file %1: %2").arg(path, file.errorString());
+        *error = logFileError(path, file.errorString());
+    return false;
+}
+
+bool appendToFile(const QString& path, const QByteArray& bytes, QString* error) {
+    QString why;
+    if (AppendToFile(path, bytes, &why))
+        return true;
+    if (error)
+        *error = logFileError(path, why);
     return false;
 }
 
@@ -81,8 +95,7 @@ bool StartLog(QString* error) {
         if (mode == LogMode::WindowAndFile)
             RemoveFile(s.filePath);
         const QString start = QStringLiteral("Log Started ") + generalDate(Clock::current().now());
-        ok = writeToFile(s.filePath, QIODevice::WriteOnly | QIODevice::Truncate, fileLine(start),
-                         error);
+        ok = createFile(s.filePath, fileLine(start), error);
     }
     s.mode = mode;
     if (hasWindow(mode) && s.sink)
@@ -98,8 +111,7 @@ bool WriteLog(const QString& message, QString* error) {
     if (hasWindow(s.mode) && s.sink && s.sink->isWindowVisible())
         s.sink->insertAtTop(line);
     if (hasFile(s.mode))
-        return writeToFile(s.filePath, QIODevice::WriteOnly | QIODevice::Append, fileLine(line),
-                           error);
+        return appendToFile(s.filePath, fileLine(line), error);
     return true;
 }
 

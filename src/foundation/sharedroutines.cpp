@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/programstate.h"
+#include "util/safefile.h"
 #include "util/textfile.h"
 
 #include <QDir>
@@ -49,10 +50,10 @@ std::optional<QString> ReadTextFile(const QString& path, StationError* error) {
 }
 
 bool WriteTextFile(const QString& path, const QString& text, StationError* error) {
-    QFile file(path);
+    // Replaced as a whole: a link planted at the name is replaced, not written through.
+    ReplacingFile file(path);
     const QByteArray bytes = text.toUtf8() + "\r\n";
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-        file.write(bytes) == bytes.size() && file.flush())
+    if (file.open() && file.device().write(bytes) == bytes.size() && file.commit())
         return true;
     if (error)
         *error = {75, QStringLiteral("Path/File access error: ") + file.errorString(),

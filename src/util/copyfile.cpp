@@ -1,9 +1,10 @@
 #include "util/copyfile.h"
 
+#include "util/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace zelkora {
 
@@ -43,34 +44,28 @@ void ensureTrailingSlash(QString& folder) {
 }
 
 // Copies through a temporary file in the target folder, keeping the source's permissions and
-// modification time, as a file copy on the desktop would.
+// modification time, as a file copy on the desktop would; a link at the target is replaced.
 bool copyOneFile(const QString& from, const QString& to) {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
+    // The "user" bits describe the current user's access (root may write anything), not the
+    // file's mode, and would widen the owner's bits, so they are left out.
+    ReplacingFile out(to, in.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                               QFileDevice::ExeUser));
+    if (!out.open())
         return false;
     constexpr qint64 chunk = 64 * 1024;
     while (!in.atEnd()) {
         const QByteArray buffer = in.read(chunk);
-        // An unfinished save file is discarded on destruction; the old target stays.
-        if (in.error() != QFileDevice::NoError || out.write(buffer) != buffer.size())
+        // An unfinished file is discarded on destruction; the old target stays.
+        if (in.error() != QFileDevice::NoError || out.device().write(buffer) != buffer.size())
             return false;
     }
-    if (!out.flush())
-        return false;
     const QDateTime modified = QFileInfo(in).lastModified();
     if (modified.isValid())
-        out.setFileTime(modified, QFileDevice::FileModificationTime);
-    if (!out.commit())
-        return false;
-    // Set on the result: the save file's own permissions would not reach it. The "user" bits
-    // describe the current user's access (root may write anything), not the file's mode, and
-    // would widen the owner's bits, so they are left out.
-    QFile::setPermissions(to, in.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                   QFileDevice::ExeUser));
-    return true;
+        out.setModified(modified);
+    return out.commit();
 }
 
 } // namespace

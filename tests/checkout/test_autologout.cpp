@@ -2,6 +2,7 @@
 #include "db/dbtestsupport.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
+#include "support/timezone.h"
 
 namespace zelkora {
 namespace {
@@ -116,6 +117,22 @@ TEST_F(AutoLogoutTest, RelativeRuleClosesAtCheckInPlusItsMinutes) {
     ASSERT_FALSE(RunAutoLogout().isError());
     EXPECT_EQ(logOutOf(old).toString(), QStringLiteral("2026-03-10 16:50:00"));
     EXPECT_TRUE(logOutOf(recent).isNull()) << "16:55 is not past 17:00";
+}
+
+// Clocks go forward at 2:00 AM on 8 March 2026 in New York: the hour from 2:00 to 3:00 is
+// skipped, yet a visit may be stored in it and closed into it, as the wall clock reads.
+TEST_F(AutoLogoutTest, SpringForwardHourWorksLikeAnyOther) {
+    const test::ScopedTimeZone newYork("America/New_York");
+    rule(1, "2", "+ 0:45 min");
+    rule(2, "1", "02:30 AM");
+    const qlonglong relative = visit(0, "2026-03-08 01:30:30");
+    const qlonglong inTheGap = visit(0, "2026-03-08 02:40:00");
+    const qlonglong absolute = visit(1, "2026-03-08 01:00:00");
+    clock.set(QDateTime(QDate(2026, 3, 8), QTime(3, 5)));
+    ASSERT_FALSE(RunAutoLogout().isError());
+    EXPECT_EQ(logOutOf(relative).toString(), QStringLiteral("2026-03-08 02:15:30"));
+    EXPECT_TRUE(logOutOf(inTheGap).isNull()) << "3:25 is not past 3:05 on the wall clock";
+    EXPECT_EQ(logOutOf(absolute).toString(), QStringLiteral("2026-03-08 02:30:00"));
 }
 
 TEST_F(AutoLogoutTest, NoRulesWhileTheFirstTypeIsEmptyAndASecondRunChangesNothing) {

@@ -3,6 +3,7 @@
 #include "checkouttest.h"
 #include "settings/settingsstore.h"
 #include "support/scriptedprompter.h"
+#include "support/timezone.h"
 
 #include <QAbstractItemModelTester>
 
@@ -313,6 +314,31 @@ TEST_F(RunCheckOutTest, ConfirmedTimeIsStoredWithTheCheckInSeconds) {
                 QStringLiteral("Are you sure you want to Check Out effective 3/10/2026 ")));
         }
     }
+}
+
+// Clocks go forward at 2:00 AM on 8 March 2026 in New York. A check-out time in the skipped hour
+// is stored as the wall clock reads it, and a stored time in that hour reads back and shows.
+TEST_F(RunCheckOutTest, SpringForwardHourWorksLikeAnyOther) {
+    const test::ScopedTimeZone newYork("America/New_York");
+    clock.set(QDateTime(QDate(2026, 3, 8), QTime(3, 45, 10)));
+    const QDateTime checkIn(QDate(2026, 3, 8), QTime(1, 30, 30));
+    const qint32 id = visit(0, checkIn);
+    test::ScriptedPrompter prompter;
+    prompter.messageAnswers = {AnswerYes};
+    QList<qint16> offered;
+    EXPECT_EQ(checkOut(id, 45, &offered), CheckOutOutcome::CheckedOut);
+    EXPECT_EQ(offered, QList<qint16>{135}) << "wall-clock minutes, as the stored times count";
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text,
+              QStringLiteral("Are you sure you want to Check Out effective 3/8/2026 2:15:30 AM?"));
+    EXPECT_EQ(logOutOf(id).toString(), QStringLiteral("2026-03-08 02:15:30"));
+
+    const QDateTime stored = db::DateFromStored(QStringLiteral("2026-03-08 02:15:30"));
+    ASSERT_TRUE(stored.isValid());
+    EXPECT_EQ(generalDate(stored), QStringLiteral("3/8/2026 2:15:30 AM"));
+    // A day back from just after the gap lands in it: the list's period stays valid.
+    const CheckoutPeriod period = CheckoutPeriodAt(QDateTime(QDate(2026, 3, 9), QTime(2, 30)), 1);
+    EXPECT_EQ(db::DateText(period.from), QStringLiteral("2026-03-08 02:30:00"));
 }
 
 TEST_F(RunCheckOutTest, RefusalsAndFailuresLeaveTheVisitAsItWas) {

@@ -3,6 +3,7 @@
 #include "support/testenv.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace zelkora {
 namespace {
@@ -123,6 +124,34 @@ TEST_F(LogTest, WriteFailureReachesTheCaller) {
     QString error;
     EXPECT_FALSE(WriteLog(QStringLiteral("lost"), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("orvdebug.txt")));
+}
+
+// A symbolic link planted at the log's name, before the start or while the station runs, is
+// replaced by the log file; the file it points at is never written.
+TEST_F(LogTest, PlantedLinkIsReplacedNotFollowed) {
+    const QString log = stationDir() + QStringLiteral("orvdebug.txt");
+    const QString target = root() + QStringLiteral("/precious.txt");
+    for (const bool beforeStart : {true, false}) {
+        SCOPED_TRACE(beforeStart ? "before StartLog" : "while running");
+        ResetLog();
+        writeFile(target, "keep me\n");
+        QFile::remove(log);
+        if (beforeStart)
+            ASSERT_TRUE(QFile::link(target, log));
+        else
+            touch(QStringLiteral("orvdebug.txt"));
+        ASSERT_TRUE(StartLog());
+        if (!beforeStart) {
+            ASSERT_TRUE(QFile::remove(log));
+            ASSERT_TRUE(QFile::link(target, log));
+        }
+        EXPECT_TRUE(WriteLog(QStringLiteral("a line")));
+        EXPECT_EQ(readFile(target), QByteArray("keep me\n"));
+        EXPECT_FALSE(QFileInfo(log).isSymLink());
+        EXPECT_TRUE(logFile().contains("a line"));
+        EXPECT_EQ(QFileInfo(log).permissions() & (QFile::ReadOther | QFile::WriteOther),
+                  QFile::Permissions{});
+    }
 }
 
 } // namespace

@@ -17,7 +17,9 @@ TEST(GeneralDate, UsEnglishForm) {
     const std::vector<DateCase> cases = {
         {QDateTime(QDate(2010, 12, 3), QTime(9, 5, 7)), "12/3/2010 9:05:07 AM"},
         {QDateTime(QDate(2010, 12, 3), QTime(21, 5, 7)), "12/3/2010 9:05:07 PM"},
-        {QDateTime(QDate(2011, 1, 15), QTime(0, 0, 0)), "1/15/2011 12:00:00 AM"},
+        // At midnight the general date form is the date alone.
+        {QDateTime(QDate(2011, 1, 15), QTime(0, 0, 0)), "1/15/2011"},
+        {QDateTime(QDate(2026, 12, 10), QTime(0, 0, 1)), "12/10/2026 12:00:01 AM"},
         {QDateTime(QDate(2011, 1, 15), QTime(12, 30, 59)), "1/15/2011 12:30:59 PM"},
         {QDateTime(QDate(1999, 7, 4), QTime(23, 59, 59)), "7/4/1999 11:59:59 PM"},
     };

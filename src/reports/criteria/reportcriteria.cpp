@@ -145,8 +145,9 @@ ReportQuery BuildReportQuery(const ReportCriteria& criteria, const QString& colu
         const QDate start = ReadReportDate(criteria.startDate).value_or(QDate());
         const QDate end = ReadReportDate(criteria.endDate).value_or(QDate());
         where += QStringLiteral(" AND LogInTime >= ? AND LogInTime <= ? ");
-        query.values << db::DateText(start.startOfDay())
-                     << db::DateText(QDateTime(end, QTime(23, 59, 59)));
+        // Wall-clock bounds, as the stored times are.
+        query.values << db::DateText(QDateTime(start, QTime(0, 0), Qt::UTC))
+                     << db::DateText(QDateTime(end, QTime(23, 59, 59), Qt::UTC));
         query.parameterText += QStringLiteral("Dates: ") + criteria.startDate +
                                QStringLiteral(" - ") + criteria.endDate +
                                QStringLiteral(" 11:59:59 PM") + kCrLf;

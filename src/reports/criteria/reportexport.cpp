@@ -3,10 +3,10 @@
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "devices/clock.h"
+#include "util/safefile.h"
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <array>
 
 namespace zelkora::reports {
@@ -29,14 +29,15 @@ StationError fileError(const QString& path, const QString& why) {
             QStringLiteral("ExportReport")};
 }
 
-// A value of a text column with the characters that would split its line made blanks.
+// A value of a text column with the characters that would split its line made blanks; a NUL,
+// which would end the text for many readers of the file, is left out.
 void appendText(const QString& text, QString& out) {
-    const qsizetype start = out.size();
-    out += text;
-    for (qsizetype i = start; i < out.size(); ++i) {
-        const QChar c = out.at(i);
+    out.reserve(out.size() + text.size());
+    for (const QChar c : text) {
         if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            out[i] = QLatin1Char(' ');
+            out += QLatin1Char(' ');
+        else if (!c.isNull())
+            out += c;
     }
 }
 
@@ -109,7 +110,6 @@ GeneralDateWriter::GeneralDateWriter()
 
 GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
                                      const QString& time) {
-    const QString format = date + QLatin1Char(' ') + time;
     for (int i = 0; i < 2; ++i) {
         const QLocale::FormatType type = i == 0 ? QLocale::ShortFormat : QLocale::LongFormat;
         for (int month = 1; month <= 12; ++month)
@@ -125,91 +125,101 @@ GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
     m_fallback = locale.zeroDigit() != QLatin1String("0");
 
     bool twelveHour = false;
-    for (qsizetype i = 0; i < format.size() && !m_fallback;) {
-        const QChar c = format.at(i);
-        qsizetype run = 1;
-        while (i + run < format.size() && format.at(i + run) == c)
-            ++run;
-        auto literal = [this](const QString& text) {
-            if (!m_tokens.empty() && m_tokens.back().kind == Token::Literal)
-                m_tokens.back().text += text;
-            else
-                m_tokens.push_back({Token::Literal, text});
-        };
-        auto field = [&](Token::Kind one, Token::Kind two) {
-            if (run > 2)
-                m_fallback = true;
-            else
-                m_tokens.push_back({run == 1 ? one : two, {}});
-            i += run;
-        };
-        // Day and month fields: numbers, or the short and long names.
-        auto named = [&](Token::Kind one, Token::Kind two, Token::Kind three, Token::Kind four) {
-            const Token::Kind kinds[] = {one, two, three, four};
-            if (run > 4)
-                m_fallback = true;
-            else
-                m_tokens.push_back({kinds[run - 1], {}});
-            i += run;
-        };
-        switch (c.unicode()) {
-        case '\'': {
-            const qsizetype end = format.indexOf(QLatin1Char('\''), i + 1);
-            if (end == i + 1) {
-                literal(QStringLiteral("'"));
-                i += 2;
-            } else if (end < 0) {
-                literal(format.mid(i + 1));
-                i = format.size();
-            } else {
-                literal(format.mid(i + 1, end - i - 1));
-                i = end + 1;
+    // The date's tokens come first, so that a midnight value can be written as the date alone.
+    const QString parts[] = {date, time};
+    for (int p = 0; p < 2; ++p) {
+        if (p == 1) {
+            m_dateTokens = m_tokens.size();
+            m_tokens.push_back({Token::Literal, QStringLiteral(" ")});
+        }
+        const QString& format = parts[p];
+        for (qsizetype i = 0; i < format.size() && !m_fallback;) {
+            const QChar c = format.at(i);
+            qsizetype run = 1;
+            while (i + run < format.size() && format.at(i + run) == c)
+                ++run;
+            auto literal = [this](const QString& text) {
+                if (!m_tokens.empty() && m_tokens.back().kind == Token::Literal)
+                    m_tokens.back().text += text;
+                else
+                    m_tokens.push_back({Token::Literal, text});
+            };
+            auto field = [&](Token::Kind one, Token::Kind two) {
+                if (run > 2)
+                    m_fallback = true;
+                else
+                    m_tokens.push_back({run == 1 ? one : two, {}});
+                i += run;
+            };
+            // Day and month fields: numbers, or the short and long names.
+            auto named = [&](Token::Kind one, Token::Kind two, Token::Kind three,
+                             Token::Kind four) {
+                const Token::Kind kinds[] = {one, two, three, four};
+                if (run > 4)
+                    m_fallback = true;
+                else
+                    m_tokens.push_back({kinds[run - 1], {}});
+                i += run;
+            };
+            switch (c.unicode()) {
+            case '\'': {
+                const qsizetype end = format.indexOf(QLatin1Char('\''), i + 1);
+                if (end == i + 1) {
+                    literal(QStringLiteral("'"));
+                    i += 2;
+                } else if (end < 0) {
+                    literal(format.mid(i + 1));
+                    i = format.size();
+                } else {
+                    literal(format.mid(i + 1, end - i - 1));
+                    i = end + 1;
+                }
+                break;
             }
-            break;
-        }
-        case 'y':
-            if (run == 2 || run == 4)
-                m_tokens.push_back({run == 2 ? Token::Year2 : Token::Year4, {}});
-            else
+            case 'y':
+                if (run == 2 || run == 4)
+                    m_tokens.push_back({run == 2 ? Token::Year2 : Token::Year4, {}});
+                else
+                    m_fallback = true;
+                i += run;
+                break;
+            case 'M':
+                named(Token::Month, Token::Month2, Token::MonthShort, Token::MonthLong);
+                break;
+            case 'd':
+                named(Token::Day, Token::Day2, Token::DayShort, Token::DayLong);
+                break;
+            case 'h':
+                field(Token::Hour12, Token::Hour12_2);
+                break;
+            case 'H':
+                field(Token::Hour24, Token::Hour24_2);
+                break;
+            case 'm':
+                field(Token::Minute, Token::Minute2);
+                break;
+            case 's':
+                field(Token::Second, Token::Second2);
+                break;
+            case 'A':
+            case 'a': {
+                const bool upper = c == QLatin1Char('A');
+                const bool pair =
+                    i + 1 < format.size() && format.at(i + 1).toLower() == QLatin1Char('p');
+                m_tokens.push_back({upper ? Token::AmPm : Token::AmPmLower, {}});
+                twelveHour = true;
+                i += pair ? 2 : 1;
+                break;
+            }
+            case 'z':
+            case 't':
                 m_fallback = true;
-            i += run;
-            break;
-        case 'M':
-            named(Token::Month, Token::Month2, Token::MonthShort, Token::MonthLong);
-            break;
-        case 'd':
-            named(Token::Day, Token::Day2, Token::DayShort, Token::DayLong);
-            break;
-        case 'h':
-            field(Token::Hour12, Token::Hour12_2);
-            break;
-        case 'H':
-            field(Token::Hour24, Token::Hour24_2);
-            break;
-        case 'm':
-            field(Token::Minute, Token::Minute2);
-            break;
-        case 's':
-            field(Token::Second, Token::Second2);
-            break;
-        case 'A':
-        case 'a': {
-            const bool upper = c == QLatin1Char('A');
-            const bool pair =
-                i + 1 < format.size() && format.at(i + 1).toLower() == QLatin1Char('p');
-            m_tokens.push_back({upper ? Token::AmPm : Token::AmPmLower, {}});
-            twelveHour = true;
-            i += pair ? 2 : 1;
-            break;
-        }
-        case 'z':
-        case 't':
-            m_fallback = true;
-            break;
-        default:
-            literal(format.mid(i, run));
-            i += run;
-            break;
+                break;
+            default:
+                literal(format.mid(i, run));
+                i += run;
+                break;
+            }
         }
     }
     if (!twelveHour) {
@@ -242,10 +252,14 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
         out += when.isValid() ? generalDate(when) : stored;
         return;
     }
+    // The general date form writes a midnight value as the date alone.
+    const bool dateOnly = fields[3] == 0 && fields[4] == 0 && fields[5] == 0;
     if (m_fallback) {
         // Month or day names and the like: the locale formats the date and the time apart, as
         // generalDate() does, without a time zone look-up per value.
         out += m_locale.toString(QDate(fields[0], fields[1], fields[2]), m_dateFormat);
+        if (dateOnly)
+            return;
         out += QLatin1Char(' ');
         out += m_locale.toString(QTime(fields[3], fields[4], fields[5]), m_timeFormat);
         return;
@@ -253,7 +267,9 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
     const int year = fields[0];
     const int hour = fields[3];
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    for (const Token& token : m_tokens) {
+    const std::size_t end = dateOnly ? m_dateTokens : m_tokens.size();
+    for (std::size_t t = 0; t < end; ++t) {
+        const Token& token = m_tokens[t];
         switch (token.kind) {
         case Token::Literal:
             out += token.text;
@@ -313,12 +329,14 @@ ExportOutcome ExportReport(const ReportQuery& query, const QString& folder, qint
     outcome.path = ExportFilePath(folder);
 
     // Written beside the old file and renamed over it at the end, so that nothing half-written
-    // is ever left under the export's name.
-    QSaveFile file(outcome.path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        outcome.error = fileError(outcome.path, file.errorString());
+    // is ever left under the export's name and a link planted there is replaced, not followed.
+    // Visit data: readable by its user only.
+    ReplacingFile replacing(outcome.path);
+    if (!replacing.open()) {
+        outcome.error = fileError(outcome.path, replacing.errorString());
         return outcome;
     }
+    QIODevice& file = replacing.device();
     if (file.write(ExportHeaderLine()) < 0) {
         outcome.error = fileError(outcome.path, file.errorString());
         return outcome;
@@ -366,9 +384,8 @@ ExportOutcome ExportReport(const ReportQuery& query, const QString& folder, qint
     const StationError read = db::RunSQLForEach(query.sql, query.values, kSliceRows, handler);
 
     if (read.isError() || writeFailed || outcome.cancelled) {
+        // The new file is discarded with `replacing`.
         const QString why = file.errorString();
-        file.cancelWriting();
-        file.commit(); // discards the temporary file
         if (read.isError())
             outcome.error = read;
         else if (writeFailed)
@@ -378,8 +395,8 @@ ExportOutcome ExportReport(const ReportQuery& query, const QString& folder, qint
         outcome.rows = 0;
         return outcome;
     }
-    if (file.write("\r\n", 2) != 2 || !file.commit())
-        outcome.error = fileError(outcome.path, file.errorString());
+    if (file.write("\r\n", 2) != 2 || !replacing.commit())
+        outcome.error = fileError(outcome.path, replacing.errorString());
     if (outcome.error.isError())
         outcome.rows = 0;
     return outcome;

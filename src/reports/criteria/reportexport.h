@@ -24,8 +24,9 @@ QByteArray ExportHeaderLine();
 // `folder` with a "/" added when it has none at its end, then "Orv_Security.txt".
 QString ExportFilePath(const QString& folder);
 
-// Writes stored date texts ("YYYY-MM-DD HH:MM:SS") in the general date form, as generalDate()
-// does, without building a date object per value: the system's formats are read once.
+// Writes stored date texts ("YYYY-MM-DD HH:MM:SS") in the general date form (the date alone at
+// midnight), as generalDate() does, without building a date object per value: the system's formats
+// are read once.
 class GeneralDateWriter {
 public:
     GeneralDateWriter();
@@ -63,7 +64,8 @@ private:
         QString text;
     };
     std::vector<Token> m_tokens;
-    bool m_fallback = false; // the formats hold fields this writer does not know
+    std::size_t m_dateTokens = 0; // the date's tokens, before the blank and the time's
+    bool m_fallback = false;      // the formats hold fields this writer does not know
     QLocale m_locale;
     QString m_dateFormat;
     QString m_timeFormat;
@@ -90,7 +92,8 @@ struct ExportOutcome {
 // fields, each line ending in CR LF, and one more CR LF at the end. The rows are streamed through
 // the data layer's forward-only reader and the file is replaced only when every row is written:
 // a failed or cancelled export leaves any earlier file as it was and creates none. A TAB, CR or
-// LF inside a value becomes a blank, so that every visit stays one line of eight fields.
+// LF inside a value becomes a blank, so that every visit stays one line of eight fields; a NUL is
+// left out. The file is readable by its user only, and a link planted at its name is replaced.
 // `progress` is called after every slice of rows.
 ExportOutcome ExportReport(const ReportQuery& query, const QString& folder, qint64 rowsTotal = -1,
                            const ExportProgress& progress = {});

@@ -127,5 +127,17 @@ TEST_F(PictureFilesTest, SaveJpegWritesARealJpegOrReportsWhyNot) {
     EXPECT_TRUE(missing.description.contains(QStringLiteral("nowhere/x.jpg")));
 }
 
+// A link planted at a photo's name is replaced by the photo; its target is not touched.
+TEST_F(PictureFilesTest, SaveJpegReplacesAPlantedLink) {
+    const QString path = stationDir() + QStringLiteral("photo.jpg");
+    const QString target = root() + QStringLiteral("/precious.txt");
+    writeFile(target, "keep me\n");
+    ASSERT_TRUE(QFile::link(target, path));
+    ASSERT_FALSE(capture::SaveJpeg(test::TestPicture({32, 24}, Qt::red), path).isError());
+    EXPECT_EQ(readFile(target), QByteArray("keep me\n"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QImageReader(path).format(), QByteArray("jpeg"));
+}
+
 } // namespace
 } // namespace zelkora

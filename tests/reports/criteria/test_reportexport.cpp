@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace zelkora {
 namespace {
@@ -30,6 +31,19 @@ TEST(GeneralDateWriterTest, WritesWhatGeneralDateWrites) {
     out.clear();
     writer.append(QStringLiteral("soon"), out);
     EXPECT_EQ(out, QStringLiteral("soon"));
+}
+
+// The general date form writes a midnight value as the date alone, in every locale.
+TEST(GeneralDateWriterTest, MidnightIsTheDateAlone) {
+    const QString midnight = QStringLiteral("2026-12-10 00:00:00");
+    QString out;
+    reports::GeneralDateWriter().append(midnight, out);
+    EXPECT_EQ(out, QStringLiteral("12/10/2026"));
+    out.clear();
+    const QLocale french(QStringLiteral("fr_FR"));
+    reports::GeneralDateWriter(french, QStringLiteral("dddd d MMMM yyyy"), QStringLiteral("H'h'mm"))
+        .append(midnight, out);
+    EXPECT_EQ(out, french.toString(QDate(2026, 12, 10), QStringLiteral("dddd d MMMM yyyy")));
 }
 
 TEST(GeneralDateWriterTest, FollowsOtherLocalesFormats) {
@@ -138,6 +152,37 @@ TEST_F(ReportExportTest, WritesTheFileByteForByte) {
         "\r\n";
     EXPECT_EQ(readFile(outcome.path), expected);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Orv_Security.txt")});
+}
+
+// A link planted at the export's name is replaced, not written through; the file is readable
+// by its user only, and a NUL inside a value does not reach it.
+TEST_F(ReportExportTest, ReplacesAPlantedLinkAndKeepsTheFilePrivate) {
+    visit(QStringLiteral("Visitor"), QStringLiteral("Ann") + QChar(0) + QStringLiteral("Lee"),
+          "2024-03-04 09:05:07", nullptr);
+    const QString target = root() + QStringLiteral("/precious.txt");
+    writeFile(target, "keep me\n");
+    ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("/Orv_Security.txt")));
+
+    const reports::ExportOutcome outcome = ExportReport(allVisits(), folder);
+    ASSERT_FALSE(outcome.error.isError()) << outcome.error;
+    EXPECT_EQ(readFile(target), QByteArray("keep me\n"));
+    const QFileInfo file(outcome.path);
+    EXPECT_FALSE(file.isSymLink());
+    EXPECT_EQ(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray text = readFile(outcome.path);
+    EXPECT_FALSE(text.contains('\0'));
+    EXPECT_TRUE(text.contains("\tAnnLee\t"));
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Orv_Security.txt")});
+}
+
+TEST_F(ReportExportTest, MidnightTimesAreWrittenAsTheDateAlone) {
+    visit(QStringLiteral("Visitor"), QStringLiteral("Ann"), "2024-03-04 00:00:00",
+          "2024-03-05 00:00:00");
+    const reports::ExportOutcome outcome = ExportReport(allVisits(), folder);
+    ASSERT_FALSE(outcome.error.isError()) << outcome.error;
+    EXPECT_TRUE(readFile(outcome.path).contains("\tAnn\t3/4/2024\t3/5/2024\t1440\t"))
+        << readFile(outcome.path).constData();
 }
 
 TEST_F(ReportExportTest, NoRowsGiveTheHeaderAndTheLastLineEnd) {
