@@ -1,12 +1,12 @@
 #include "cards/cardswindow.h"
 
+#include "devices/prompter.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
+#include "settings/vraxsettings.h"
+#include "util/twips.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
-#include "settings/vraxsettings.h"
-#include "devices/prompter.h"
-#include "util/twips.h"
 
 #include <QComboBox>
 #include <QEvent>

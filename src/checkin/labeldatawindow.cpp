@@ -111,6 +111,8 @@ QPushButton* makeButton(const char* name, const QString& caption, const QString&
 QLabel* makeLabel(const char* name, const QString& caption, QWidget* parent) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
+    // Captions such as the question titles come from settings: never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }

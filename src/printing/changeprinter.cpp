@@ -131,7 +131,8 @@ QString PaperCodeLookup(const QString& paperName, const QString& deviceName) {
 }
 
 StationError SetDeviceName(PrinterSettings& settings, const QString& name) {
-    const auto queue = FindQueue(name);
+    // No printer named: the CUPS default queue, as a print without a choice goes there.
+    const auto queue = name.isEmpty() ? DefaultQueue() : FindQueue(name);
     if (!queue)
         return notFound(name);
     settings.deviceName = queue->name;

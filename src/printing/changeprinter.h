@@ -58,13 +58,14 @@ bool TwinRollTest(const QString& printerName, QString* driverName = nullptr);
 // offers no such paper, is unknown or has no PPD.
 QString PaperCodeLookup(const QString& paperName, const QString& deviceName);
 
-// Sets the device name of `settings` to queue `name` and its port to the queue's device URI;
-// error 484 when there is no such queue (settings are then left unchanged).
+// Sets the device name of `settings` to queue `name` (the CUPS default queue when `name` is
+// empty) and its port to the queue's device URI; error 484 when there is no such queue (settings
+// are then left unchanged).
 StationError SetDeviceName(PrinterSettings& settings, const QString& name);
 
 // The printer settings of a label type: its printer, the roll (paper bin) only on a twin-roll
-// printer, and the paper size when the printer offers it. Error 484 when the printer is not
-// a CUPS destination.
+// printer, and the paper size when the printer offers it; no printer named means the CUPS
+// default queue. Error 484 when the printer is not a CUPS destination.
 StationError LabelPrinterSettings(const QString& printer, int paperRoll, int paperSize,
                                   PrinterSettings* settings);
 

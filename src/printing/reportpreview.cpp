@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -30,6 +31,9 @@ namespace {
 constexpr int kMaxPreviewResolution = 300;
 constexpr double kMetresPerInch = 0.0254;
 const int kZoomSteps[] = {25, 50, 75, 100, 150, 200, 300, 400};
+// Below this share of its printed size a page's small print cannot be read on a screen: the
+// preview then opens at the width of its view instead of showing the whole page.
+constexpr int kReadablePercent = 70;
 
 QToolButton* toolButton(QAction* action, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -92,9 +96,11 @@ ReportPreview::ReportPreview(Report& report, const PrinterSettings& settings,
     m_previous->setToolTip(QStringLiteral("Previous page (Page Up)"));
     m_next->setToolTip(QStringLiteral("Next page (Page Down)"));
     m_last->setToolTip(QStringLiteral("Last page (End)"));
+    // A tool tip renders markup when it finds some; the printer name from settings is escaped.
     m_print->setToolTip(settings.deviceName.isEmpty()
                             ? QStringLiteral("Print on the default printer (Ctrl+P)")
-                            : QStringLiteral("Print on %1 (Ctrl+P)").arg(settings.deviceName));
+                            : QStringLiteral("<qt>Print on %1 (Ctrl+P)</qt>")
+                                  .arg(settings.deviceName.toHtmlEscaped()));
     m_save->setToolTip(QStringLiteral("Save as a PDF file (Ctrl+S)"));
 
     auto* bar = new QHBoxLayout;
@@ -173,6 +179,7 @@ ReportPreview::ReportPreview(Report& report, const PrinterSettings& settings,
     m_scroll->setFocusPolicy(Qt::StrongFocus);
 
     m_statusLabel = new QLabel(this);
+    m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setAccessibleName(QStringLiteral("Status"));
 
     auto* layout = new QVBoxLayout(this);
@@ -180,7 +187,13 @@ ReportPreview::ReportPreview(Report& report, const PrinterSettings& settings,
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_statusLabel);
 
-    resize(760, 860);
+    // The fit is computed once the view has its real size: when the dialog is shown and whenever
+    // the view changes size afterwards.
+    m_scroll->viewport()->installEventFilter(this);
+    QSize size(760, 860);
+    if (const QScreen* shownOn = screen())
+        size = size.boundedTo(shownOn->availableGeometry().size());
+    resize(size);
     m_scroll->setFocus();
 }
 
@@ -325,8 +338,12 @@ void ReportPreview::setZoom(ZoomMode mode, int percent) {
     updateView();
 }
 
+int ReportPreview::shownPercent() const {
+    return static_cast<int>(std::lround(m_scale * m_dpi / logicalDpiX() * 100));
+}
+
 void ReportPreview::zoomIn() {
-    const int current = static_cast<int>(std::lround(m_scale * m_dpi / logicalDpiX() * 100));
+    const int current = shownPercent();
     for (int percent : kZoomSteps) {
         if (percent > current) {
             setZoom(Percent, percent);
@@ -336,7 +353,7 @@ void ReportPreview::zoomIn() {
 }
 
 void ReportPreview::zoomOut() {
-    const int current = static_cast<int>(std::lround(m_scale * m_dpi / logicalDpiX() * 100));
+    const int current = shownPercent();
     for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
         if (*it < current) {
             setZoom(Percent, *it);
@@ -395,6 +412,29 @@ void ReportPreview::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (m_zoomMode != Percent)
         updateView();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoomMode != Percent)
+        updateView();
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReportPreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_openingZoomChosen) {
+        m_openingZoomChosen = true;
+        chooseOpeningZoom();
+    }
+}
+
+void ReportPreview::chooseOpeningZoom() {
+    // The whole page when it can be read that way, else the page's width.
+    if (m_zoomMode != FitPage)
+        return;
+    updateView();
+    if (shownPercent() < kReadablePercent)
+        setZoom(FitWidth);
 }
 
 bool ReportPreview::restart() {

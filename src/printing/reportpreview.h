@@ -42,6 +42,9 @@ public:
     std::optional<int> knownPageCount() const { return m_count; }
     QString statusText() const;
     double scale() const { return m_scale; } // screen pixels per page pixel
+    ZoomMode zoomMode() const { return m_zoomMode; }
+    // The page as shown, in percent of its printed size on this screen.
+    int shownPercent() const;
 
 public Q_SLOTS:
     void firstPage();
@@ -58,6 +61,8 @@ public Q_SLOTS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool showPage(int index);
@@ -67,6 +72,7 @@ private:
     void updateView();
     void updateControls();
     void setStatus(const QString& text);
+    void chooseOpeningZoom();
 
     Report& m_report;
     PrinterSettings m_settings;
@@ -80,6 +86,7 @@ private:
     ZoomMode m_zoomMode = FitPage;
     int m_percent = 100;
     double m_scale = 1.0;
+    bool m_openingZoomChosen = false;
     QString m_status;
 
     QAction* m_first = nullptr;

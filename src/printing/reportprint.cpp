@@ -171,12 +171,7 @@ StationError PrintReport(Report& report, const PrinterSettings& settings, const 
     if (jobId)
         *jobId = 0;
     PrinterSettings checked = settings;
-    QString device = settings.deviceName;
-    if (device.isEmpty()) {
-        if (const auto fallback = DefaultQueue())
-            device = fallback->name;
-    }
-    if (StationError error = SetDeviceName(checked, device); error.isError())
+    if (StationError error = SetDeviceName(checked, settings.deviceName); error.isError())
         return error;
 
     const PrintTarget target = ResolvePrintTarget(report, checked);

@@ -1,9 +1,9 @@
 #include "settings/datamaintenance.h"
 
+#include "db/accessdatabase.h"
 #include "foundation/log.h"
 #include "foundation/sharedroutines.h"
 #include "foundation/stationfolder.h"
-#include "db/accessdatabase.h"
 #include "util/copyfile.h"
 #include "util/stringsort.h"
 

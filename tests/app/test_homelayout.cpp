@@ -90,8 +90,11 @@ public:
         bool placed = false;
     };
 
-    FakeTarget(double innerWidth, QSize buttonSize, QSize checkoutSize) {
+    // The window's height defaults to the design screen's proportions.
+    FakeTarget(double innerWidth, QSize buttonSize, QSize checkoutSize, double innerHeight = 0) {
         m_inner = innerWidth;
+        m_innerHeight =
+            innerHeight > 0 ? innerHeight : innerWidth * kDesignHeightTwips / kDesignWidthTwips;
         for (int i = 0; i < kButtonCount; ++i) {
             Geometry& g = m_elements[ButtonElement(i)];
             const QSize size = i == kCheckoutButton ? checkoutSize : buttonSize;
@@ -109,7 +112,9 @@ public:
     const Geometry& at(Element e) { return m_elements[e]; }
 
     double innerWidth() const override { return m_inner; }
+    double innerHeight() const override { return m_innerHeight; }
     double width(Element e) const override { return m_elements.at(e).width; }
+    double height(Element e) const override { return m_elements.at(e).height; }
     double fontSize(Element e, int line) const override { return m_elements.at(e).fonts[line]; }
     void setTop(Element e, double top) override { touch(e).top = top; }
     void setLeft(Element e, double left) override { touch(e).left = left; }
@@ -126,6 +131,7 @@ private:
     }
 
     double m_inner = 0;
+    double m_innerHeight = 0;
     std::map<Element, Geometry> m_elements;
 };
 
@@ -253,6 +259,49 @@ TEST(HomeLayoutTest, BadValueStopsTheLayoutAtItsElement) {
          13,
          {},
          {Element::HeaderLine1, Element::HeaderLine2}},
+        // Values that read as numbers but would take their element off the window.
+        {"button far to the left",
+         "Label2",
+         "Left",
+         "-99999999",
+         380,
+         {ButtonElement(0), ButtonElement(1)},
+         {ButtonElement(2), ButtonElement(3)}},
+        {"button beyond any screen",
+         "Label5",
+         "Left",
+         "3e38",
+         380,
+         {ButtonElement(4)},
+         {ButtonElement(5), ButtonElement(6)}},
+        {"header line below the window",
+         "HeaderLine1",
+         "Top",
+         "32767",
+         380,
+         {},
+         {Element::HeaderLine1, Element::HeaderLine2}},
+        {"header line above the window",
+         "HeaderLine2",
+         "Top",
+         "-200",
+         380,
+         {Element::HeaderLine1},
+         {Element::HeaderLine2, ButtonElement(7)}},
+        {"header line without width",
+         "HeaderLine2",
+         "Width",
+         "0",
+         380,
+         {Element::HeaderLine1},
+         {Element::HeaderLine2}},
+        {"check-out button off to the right",
+         "Checkout",
+         "Left",
+         "30000",
+         380,
+         {Element::HeaderLine2},
+         {ButtonElement(7), Element::CompanyLogo}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -99,6 +101,53 @@ TEST(ReportPreview, KeyboardNavigatesPagesAndZoom) {
     QTest::keyClick(&preview, Qt::Key_Escape);
     EXPECT_FALSE(preview.isVisible());
     EXPECT_FALSE(preview.error().isError());
+}
+
+// The fit is computed on the view's real size, not on the size it had before the dialog was
+// shown: a badge fits whole and large; a letter page in a view too small to read it whole opens
+// at the view's width.
+TEST(ReportPreview, OpensAtAReadableZoomOnceTheViewHasItsSize) {
+    struct Case {
+        const char* name;
+        QPageLayout layout;
+        ReportPreview::ZoomMode opening;
+    };
+    const Case cases[] = {
+        {"badge",
+         QPageLayout(QPageSize(QSizeF(4.0, 2.3125), QPageSize::Inch), QPageLayout::Landscape,
+                     QMarginsF()),
+         ReportPreview::FitPage},
+        {"letter", QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()),
+         ReportPreview::FitWidth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PagedReport report(1);
+        report.layout = c.layout;
+        ReportPreview preview(report, noPrinter(), QStringLiteral("Report"));
+        preview.resize(740, 790);
+        ASSERT_FALSE(preview.begin().isError());
+        preview.show();
+        EXPECT_EQ(preview.zoomMode(), c.opening);
+        EXPECT_GE(preview.shownPercent(), 70);
+        const auto* view = preview.findChild<QScrollArea*>();
+        ASSERT_NE(view, nullptr);
+        const auto* page = qobject_cast<QLabel*>(view->widget());
+        ASSERT_NE(page, nullptr);
+        // The page fills the view in one direction at least.
+        EXPECT_TRUE(page->width() > view->viewport()->width() * 3 / 4 ||
+                    page->height() > view->viewport()->height() * 3 / 4)
+            << page->width() << "x" << page->height();
+        if (const QByteArray shot = qgetenv("ZELKORA_PREVIEW_PNG"); !shot.isEmpty())
+            preview.grab().save(QString::fromLocal8Bit(shot) + QLatin1String(c.name) +
+                                QStringLiteral(".png"));
+
+        // Growing the window refits the page.
+        const double before = preview.scale();
+        preview.resize(1000, 1000);
+        QCoreApplication::processEvents();
+        EXPECT_GT(preview.scale(), before);
+    }
 }
 
 TEST(ReportPreview, ControlsHaveAccessibleNames) {

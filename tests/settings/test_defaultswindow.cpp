@@ -1,5 +1,5 @@
-#include "printing/cupsserver.h"
 #include "db/dbtestsupport.h"
+#include "printing/cupsserver.h"
 #include "settings/gui/defaultswindow.h"
 #include "settings/settingsstore.h"
 #include "support/scriptedprompter.h"

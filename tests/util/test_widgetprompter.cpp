@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -214,6 +215,7 @@ TEST(WidgetPrompter, MessageBoxShowsTextTitleIconAndOwner) {
             EXPECT_EQ(box->text(), QStringLiteral("Data backup complete."));
             EXPECT_EQ(box->windowTitle(), QStringLiteral("Zelkora"));
             EXPECT_EQ(box->icon(), QMessageBox::Information);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText) << "messages quote visit data";
             EXPECT_EQ(box->parentWidget(), owned ? &window : nullptr);
             // Screen readers announce the message itself.
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
@@ -235,6 +237,8 @@ TEST(WidgetPrompter, InputBoxReturnsTheTextOrNothing) {
         EXPECT_EQ(dialog->labelText(), QStringLiteral("Type erase to confirm."));
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Confirmation Needed"));
         EXPECT_EQ(dialog->textValue(), QStringLiteral("start"));
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << "prompts are shown as typed";
         dialog->setTextValue(QStringLiteral("erase"));
         dialog->accept();
     });

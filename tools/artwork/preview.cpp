@@ -3,9 +3,9 @@
 //
 //   zelkora_artwork_preview <data folder> <output folder>
 
-#include "windowkit/resourcepicture.h"
 #include "palette.h"
 #include "settings/inifile.h"
+#include "windowkit/resourcepicture.h"
 
 #include <QDir>
 #include <QFile>

@@ -41,9 +41,13 @@ public:
         : m_window(window) {}
 
     double innerWidth() const override { return m_window.m_backdrop->width(); }
+    double innerHeight() const override { return m_window.m_backdrop->height(); }
 
     double width(home::Element element) const override {
         return m_window.elementWidget(element)->width();
+    }
+    double height(home::Element element) const override {
+        return m_window.elementWidget(element)->height();
     }
 
     double fontSize(home::Element element, int line) const override {

@@ -18,6 +18,7 @@ namespace {
 
 constexpr long kOverflow = 6;
 constexpr long kTypeMismatch = 13;
+constexpr long kInvalidPropertyValue = 380;
 
 // A value of the layout file, converted as the layout needs it.
 enum class Kind { Whole, Decimal };
@@ -69,6 +70,32 @@ private:
     QString m_section;
     StationError m_error;
 };
+
+QString keySource(const QString& section, const char* key) {
+    return QStringLiteral("LoadLayout [%1] %2").arg(section, QLatin1String(key));
+}
+
+StationError offWindow(const QString& section, const char* key) {
+    return {kInvalidPropertyValue, QStringLiteral("Invalid property value"),
+            keySource(section, key)};
+}
+
+// An element whose centre lies outside the window can be neither seen nor pressed.
+bool centredInside(double position, double size, double extent) {
+    const double centre = position + size / 2;
+    return std::isfinite(centre) && centre >= 0 && centre <= extent;
+}
+
+// The error for an element placed at `top` and (unless `left` is empty) `left` with its current
+// size, when that would take it off the window; no error otherwise.
+StationError checkPlace(const LayoutTarget& target, Element element, const QString& section,
+                        double top, std::optional<double> left, double height) {
+    if (!centredInside(top, height, target.innerHeight()))
+        return offWindow(section, "Top");
+    if (left && !centredInside(*left, target.width(element), target.innerWidth()))
+        return offWindow(section, "Left");
+    return {};
+}
 
 int scaledFont(double points, double v) {
     return static_cast<int>(std::floor(points * v));
@@ -138,6 +165,11 @@ StationError LoadLayout(const LayoutReader& read, LayoutTarget& target, const Sc
         const double top = s.get("Top", Kind::Whole);
         if (s.error().isError())
             return s.error();
+        const Element e = Element::HeaderLine1;
+        if (StationError e1 =
+                checkPlace(target, e, QStringLiteral("HeaderLine1"), top * v, {}, target.height(e));
+            e1.isError())
+            return e1;
         target.setTop(Element::HeaderLine1, top * v);
         target.setFontSize(Element::HeaderLine1, 0,
                            scaledFont(target.fontSize(Element::HeaderLine1, 0), v));
@@ -151,11 +183,21 @@ StationError LoadLayout(const LayoutReader& read, LayoutTarget& target, const Sc
         if (s.error().isError())
             return s.error();
         const Element e = Element::HeaderLine2;
+        const QString section = QStringLiteral("HeaderLine2");
+        if (Nearest(width) < 1)
+            return offWindow(section, "Width");
+        if (Nearest(height * v) < 1)
+            return offWindow(section, "Height");
+        const double placedLeft = Nearest(left * v) * h + c - width / 2;
+        if (!centredInside(placedLeft, width, target.innerWidth()))
+            return offWindow(section, "Left");
+        if (!centredInside(top * v, height * v, target.innerHeight()))
+            return offWindow(section, "Top");
         target.setTop(e, top * v);
         target.setWidth(e, width);
         target.setHeight(e, height * v);
         target.setFontSize(e, 0, scaledFont(target.fontSize(e, 0), v));
-        target.setLeft(e, Nearest(left * v) * h + c - width / 2);
+        target.setLeft(e, placedLeft);
     }
     // The check-out button, the logo and the centre graphic centre on their "Left".
     const std::pair<const char*, Element> centred[] = {
@@ -169,21 +211,32 @@ StationError LoadLayout(const LayoutReader& read, LayoutTarget& target, const Sc
         const double left = s.get("Left", Kind::Whole);
         if (s.error().isError())
             return s.error();
+        const double placedLeft = c + h * left - target.width(element) / 2;
+        if (StationError e = checkPlace(target, element, QLatin1String(section), top * v,
+                                        placedLeft, target.height(element));
+            e.isError())
+            return e;
         target.setTop(element, top * v);
-        target.setLeft(element, c + h * left - target.width(element) / 2);
+        target.setLeft(element, placedLeft);
     }
     for (int i = 0; i < kLabelButtonCount; ++i) {
-        SectionReader s(read, QStringLiteral("Label") + QString::number(i));
+        const QString section = QStringLiteral("Label") + QString::number(i);
+        SectionReader s(read, section);
         const double top = s.get("Top", Kind::Decimal);
         const double left = s.get("Left", Kind::Decimal);
         if (s.error().isError())
             return s.error();
         const Element e = ButtonElement(i);
+        const double placedLeft = c + h * left - b;
+        if (StationError error =
+                checkPlace(target, e, section, top * v, placedLeft, target.height(e));
+            error.isError())
+            return error;
         target.setTop(e, top * v);
         for (int line = 0; line < 2; ++line)
             target.setFontSize(e, line, scaledFont(target.fontSize(e, line), v));
         target.refreshLine1(e);
-        target.setLeft(e, c + h * left - b);
+        target.setLeft(e, placedLeft);
     }
     return {};
 }

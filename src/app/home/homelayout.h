@@ -94,7 +94,9 @@ class LayoutTarget {
 public:
     virtual ~LayoutTarget() = default;
     virtual double innerWidth() const = 0;
+    virtual double innerHeight() const = 0;
     virtual double width(Element element) const = 0;
+    virtual double height(Element element) const = 0;
     // Font size of caption `line` (0 or 1) of a button, or of a header line (line 0).
     virtual double fontSize(Element element, int line) const = 0;
     virtual void setTop(Element element, double top) = 0;
@@ -112,9 +114,11 @@ using LayoutReader = std::function<QString(const QString& section, const QString
 // Places the elements from the layout file in its fixed order (the header lines, the check-out
 // button, the company logo, the centre graphic, buttons 0 to 6), with the horizontal factor of
 // `screen` and the vertical factor `v`. Each element is placed only when all its keys are
-// present and numeric; the first that is not stops the layout there, so that element and the
-// ones after it keep their places. Returns that error (13 for a missing or non-numeric value,
-// 6 for one out of range), its source naming the section and key.
+// present and numeric and would keep it on the window (its centre inside the inner area, a
+// header line no narrower or lower than one pixel); the first that is not stops the layout
+// there, so that element and the ones after it keep their places. Returns that error (13 for a
+// missing or non-numeric value, 6 for one out of range, 380 for one that would put its element
+// off the window), its source naming the section and key.
 StationError LoadLayout(const LayoutReader& read, LayoutTarget& target, const ScreenMetrics& screen,
                         double v);
 

@@ -1,5 +1,7 @@
 #include "checkin/label/labelfields.h"
 
+#include "foundation/log.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
@@ -114,21 +116,25 @@ StationError FormatSecurityLabel(const clsReportInfo& info, SecurityLabelFields&
     }
 
     if (!info.ImagePath.isEmpty()) {
+        QImage picture;
         if (QFileInfo(info.ImagePath).isFile()) {
+            QImageReader reader(info.ImagePath);
+            reader.setAutoTransform(true);
+            picture = reader.read();
+            // A graphic this system cannot read (a Windows metafile among them) would otherwise
+            // stop every badge of its label type after the visit is stored: it is left off as a
+            // missing one is.
+            if (picture.isNull())
+                WriteLog(QStringLiteral("Label graphic ") + info.ImagePath +
+                         QStringLiteral(" cannot be read (") + reader.errorString() +
+                         QStringLiteral("); the badge is printed without it."));
+        }
+        if (!picture.isNull()) {
             f.imgImage.visible = true;
             f.txtName.geometry.width = f.imgImage.geometry.left - f.txtName.geometry.left;
             f.txtBadgeName.geometry.width = f.imgImage.geometry.left - f.txtBadgeName.geometry.left;
-            QImageReader reader(info.ImagePath);
-            reader.setAutoTransform(true);
-            f.imgImage.picture = reader.read();
-            if (f.imgImage.picture.isNull())
-                return {481,
-                        QStringLiteral("Invalid picture: %1 (%2)")
-                            .arg(info.ImagePath, reader.errorString()),
-                        QStringLiteral("rptSecurityLabel")};
-        } else {
-            f.imgImage.picture = QImage();
         }
+        f.imgImage.picture = picture;
     }
 
     if (info.ForceUppercase) {

@@ -78,8 +78,7 @@ QString LabelDateText(const QDateTime& when);
 // Lays one copy of the label out from `info`, before the fonts are fitted: the texts, the hidden
 // lines and the space they leave to their neighbours, the ID line, the picture and upper case.
 // `fields` is expected to hold the design geometry and, when there is one, the logo strip's
-// picture. A picture file that exists but cannot be
-// read fails with an error, as the engine's picture loader does; a missing one is cleared.
+// picture. A picture file that is missing, or that cannot be read (logged), is left off.
 StationError FormatSecurityLabel(const clsReportInfo& info, SecurityLabelFields& fields);
 
 } // namespace zelkora::label

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QMetaObject>
 #include <QStringList>
 #include <QWidget>
 #include <utility>
@@ -10,7 +11,7 @@ namespace zelkora::controls {
 
 // What assistive technology sees of a control that is one push button: no children of its own
 // (its pictures and captions are part of it) and a press action, offered while the control is
-// enabled and bound to `pressKeys`.
+// enabled and bound to `pressKeys`. The press runs after the call returns.
 class AccessibleButton : public QAccessibleWidget {
 public:
     AccessibleButton(QWidget* widget, QStringList pressKeys)
@@ -34,8 +35,18 @@ public:
             QAccessibleWidget::doAction(actionName);
             return;
         }
-        if (widget()->isEnabled())
-            press();
+        if (!widget()->isEnabled())
+            return;
+        // Queued, as Qt's own buttons do: the click may open a modal window, and the assistive
+        // technology client must not wait inside this call until that window closes. The call
+        // is dropped with the widget, which also owns this interface.
+        QMetaObject::invokeMethod(
+            widget(),
+            [this] {
+                if (widget()->isEnabled())
+                    press();
+            },
+            Qt::QueuedConnection);
     }
 
     QStringList keyBindingsForAction(const QString& actionName) const override {

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -142,6 +143,8 @@ int WidgetPrompter::message(const MessageRequest& request) {
     const MessageBoxLayout layout = messageBoxLayout(request.code);
     StationMessageBox box(ownerWindow(request.owned));
     box.setWindowTitle(request.title);
+    // Messages quote settings and visit data: shown as typed, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     // Qt 6.4 gives a message box no accessible description; screen readers announce this one.
     box.setAccessibleDescription(request.text);
@@ -165,6 +168,8 @@ std::optional<QString> WidgetPrompter::input(const QString& prompt, const QStrin
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     dialog.setTextValue(initial);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

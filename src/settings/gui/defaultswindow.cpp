@@ -1,15 +1,15 @@
 #include "settings/gui/defaultswindow.h"
 
+#include "devices/prompter.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "foundation/programstate.h"
-#include "windowkit/formplacement.h"
-#include "windowkit/resourcepicture.h"
 #include "printing/changeprinter.h"
 #include "settings/datamaintenance.h"
 #include "util/commondialog.h"
 #include "util/gui/hourglass.h"
-#include "devices/prompter.h"
+#include "windowkit/formplacement.h"
+#include "windowkit/resourcepicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,6 +4,7 @@
 #include "checkin/badgeprinting.h"
 #include "checkin/checkincommit.h"
 #include "db/dbtestsupport.h"
+#include "foundation/log.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompter.h"
 
@@ -84,6 +85,45 @@ TEST_F(CheckInToCupsTest, UnknownQueueKeepsTheVisitAndShowsThePrinterMessage) {
               QStringLiteral("Please make sure you have a printer selected in the Default Settings "
                              "screen."));
     EXPECT_EQ(rawColumn(QStringLiteral("SELECT COUNT(*) FROM Labels")).value(0).toInt(), 1);
+}
+
+// A label type with no printer named prints on the CUPS default queue, and its label graphic
+// "1.wmf", which cannot be read here, is left off the badge with a log line instead of stopping
+// the print after the visit is stored.
+TEST_F(CheckInToCupsTest, NoPrinterNamedPrintsOnTheDefaultQueueWithoutAnUnreadableGraphic) {
+    ZELKORA_REQUIRE_CUPS();
+    test::CupsServer& cups = *test::CupsServer::running();
+    // A default queue of its own, removed again so no other test has one.
+    ASSERT_TRUE(
+        cups.lpadmin({QStringLiteral("-p"), QStringLiteral("Fallback"), QStringLiteral("-E"),
+                      QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
+                      QStringLiteral("-m"), QStringLiteral("drv:///sample.drv/generic.ppd")}));
+    ASSERT_TRUE(cups.lpadmin({QStringLiteral("-d"), QStringLiteral("Fallback")}));
+    writeFile(LogFilePath(), {});
+    ASSERT_TRUE(StartLog());
+    writeFile(stationDir() + QStringLiteral("1.wmf"), QByteArray::fromHex("d7cdc69a00000000"));
+
+    LabelDataSettings s = settings("", 0, 0);
+    s.IncludeGraphic = true;
+    ReportBadgePrinter printer;
+    const QList<int> before = cups.jobIds();
+    CheckInCommit commit(s, &printer, LabelPaperSelector());
+    const CheckInCommit::Outcome outcome = commit.run(false, visitor(), {});
+    QList<int> jobs = cups.jobIds();
+    for (int id : before)
+        jobs.removeOne(id);
+    const QString printerUri =
+        jobs.isEmpty() ? QString()
+                       : cups.jobAttributes(jobs.first()).value(QStringLiteral("job-printer-uri"));
+    ResetLog();
+    EXPECT_TRUE(cups.lpadmin({QStringLiteral("-x"), QStringLiteral("Fallback")}));
+
+    ASSERT_EQ(outcome, CheckInCommit::Outcome::Done);
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_EQ(jobs.size(), 1);
+    EXPECT_TRUE(printerUri.endsWith(QLatin1String("/Fallback"))) << printerUri.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(readFile(LogFilePath()))
+                    .contains(QStringLiteral("1.wmf cannot be read")));
 }
 
 } // namespace

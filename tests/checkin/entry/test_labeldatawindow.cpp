@@ -149,6 +149,25 @@ TEST_F(LabelDataWindowTest, SimpleLabelType) {
     EXPECT_EQ(w->property("scaleWidth").toInt(), 10890);
 }
 
+// Texts from settings are shown as typed: markup in a question title is not rendered.
+TEST_F(LabelDataWindowTest, RichTextInSettingsShowsAsText) {
+    const QString markup = QStringLiteral("<b>Host</b><img src=\"/etc/passwd\">");
+    configure([&](cVRAXSettings& s) {
+        s.setLabel1Title(QStringLiteral("Visitor"));
+        s.setLabel1Info1Title(markup);
+        s.setLabel1Info2Title(QStringLiteral("<i>Car</i>"));
+        s.setLabel1NameLabelPrefix(QStringLiteral("<u>Guest</u>"));
+        s.setLabel1MessageBoard(QStringLiteral("<h1>Hello</h1>"));
+    });
+    auto w = open();
+    EXPECT_EQ(child<QLabel>(*w, "lblField1")->text(), markup);
+    for (const QLabel* label : w->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(LabelDataWindowTest, FullLabelType) {
     scannerSources = {QStringLiteral("docketport 665"), QStringLiteral("DocketPORT 665")};
     configure([](cVRAXSettings& s) {

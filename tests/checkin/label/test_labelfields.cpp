@@ -1,6 +1,7 @@
 // The layout steps of one label copy, on the fields the report code changes.
 #include "checkin/label/labelfields.h"
 #include "checkin/label/securitylabel.h"
+#include "foundation/log.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -211,14 +212,27 @@ TEST_F(LabelFieldsTest, PictureNarrowsNameAndTitleOnlyWhenItsFileExists) {
     EXPECT_EQ(missing.txtBadgeName.geometry.width, 5220);
 }
 
-TEST_F(LabelFieldsTest, UnreadablePictureFailsTheFormatting) {
-    clsReportInfo info = namedVisitor();
-    info.ImagePath = stationDir() + QStringLiteral("broken.jpg");
-    writeFile(info.ImagePath, "not a picture");
-    SecurityLabelFields f = SecurityLabelFields::design();
-    const StationError error = FormatSecurityLabel(info, f);
-    EXPECT_EQ(error.number, 481);
-    EXPECT_TRUE(error.description.contains(info.ImagePath));
+// A graphic that cannot be read (a Windows metafile, or a damaged file) is left off like a
+// missing one, with a log line naming it.
+TEST_F(LabelFieldsTest, UnreadablePictureIsLeftOffAndLogged) {
+    writeFile(LogFilePath(), {});
+    ASSERT_TRUE(StartLog());
+    for (const char* name : {"broken.jpg", "1.wmf"}) {
+        SCOPED_TRACE(name);
+        clsReportInfo info = namedVisitor();
+        info.ImagePath = stationDir() + QLatin1String(name);
+        // A placeable metafile's header and records no picture loader here reads.
+        writeFile(info.ImagePath, QByteArray::fromHex("d7cdc69a0000000000001000100060000000"
+                                                      "0000000009000003"));
+        SecurityLabelFields f = SecurityLabelFields::design();
+        ASSERT_FALSE(FormatSecurityLabel(info, f).isError());
+        EXPECT_FALSE(f.imgImage.visible);
+        EXPECT_TRUE(f.imgImage.picture.isNull());
+        EXPECT_EQ(f.txtName.geometry.width, 5220);
+        EXPECT_TRUE(QString::fromUtf8(readFile(LogFilePath()))
+                        .contains(QStringLiteral("Label graphic ") + info.ImagePath));
+    }
+    ResetLog();
 }
 
 TEST_F(LabelFieldsTest, CentredDateKeepsClearOfTheLogoStrip) {

@@ -6,6 +6,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -234,14 +235,15 @@ TEST_F(SecurityLabelPdfTest, LogoStripAndTheCentredDate) {
                 (270 + 2400) / 2.0 / 20, 1.5);
 }
 
-TEST_F(SecurityLabelPdfTest, UnreadablePictureEndsThePrint) {
+TEST_F(SecurityLabelPdfTest, UnreadablePictureIsLeftOffTheBadge) {
     clsReportInfo info = visitor();
-    info.ImagePath = stationDir() + QStringLiteral("broken.jpg");
+    info.ImagePath = stationDir() + QStringLiteral("1.wmf");
     writeFile(info.ImagePath, "no picture here");
     rptSecurityLabel report(info);
     report.setLogSink([](const QString&) {});
-    const StationError error = test::RenderReportPdf(report, root() + QStringLiteral("/x.pdf"));
-    EXPECT_EQ(error.number, 481);
+    const QString pdf = root() + QStringLiteral("/x.pdf");
+    ASSERT_FALSE(test::RenderReportPdf(report, pdf).isError());
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
 }
 
 TEST_F(SecurityLabelPdfTest, FittingWritesTheDiagnosticLog) {

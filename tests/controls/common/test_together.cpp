@@ -6,8 +6,11 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QPluginLoader>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <functional>
 #include <gtest/gtest.h>
@@ -70,13 +73,38 @@ TEST_F(ControlsTogether, ButtonsPressOnlyWhileEnabled) {
         EXPECT_EQ(iface->actionInterface()->actionNames().value(0), press);
         EXPECT_EQ(iface->actionInterface()->keyBindingsForAction(press), c.keys);
         iface->actionInterface()->doAction(press);
+        EXPECT_EQ(clicks.count(), 0) << "the click is queued";
+        QCoreApplication::processEvents();
         EXPECT_EQ(clicks.count(), 1);
 
         c.control->setEnabled(false);
         EXPECT_FALSE(iface->actionInterface()->actionNames().contains(press));
         iface->actionInterface()->doAction(press);
+        QCoreApplication::processEvents();
         EXPECT_EQ(clicks.count(), 1);
         c.control->setEnabled(true);
+    }
+}
+
+// An assistive technology client that presses a button which opens a modal window gets its
+// answer at once, not when the window closes.
+TEST_F(ControlsTogether, PressReturnsBeforeTheModalWindowItOpensCloses) {
+    bool closed = false;
+    auto openModal = [&] {
+        QDialog dialog(&host);
+        QTimer::singleShot(0, &dialog, &QDialog::accept);
+        dialog.exec();
+        closed = true;
+    };
+    QObject::connect(picture, &Vitrel::Click, &host, openModal);
+    QObject::connect(button, &HoverButton::Click, &host, openModal);
+    for (QWidget* control : {static_cast<QWidget*>(picture), static_cast<QWidget*>(button)}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        closed = false;
+        accessible(control)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_FALSE(closed) << "the press waited for the modal window";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(closed);
     }
 }
 

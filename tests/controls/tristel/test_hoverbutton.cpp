@@ -301,6 +301,7 @@ TEST_F(HoverButtonTest, AccessibleAsAPushButtonWithAPressAction) {
     ASSERT_NE(actions, nullptr);
     ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
     actions->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents(); // the click is queued
     EXPECT_EQ(log->take(), events({"Click"}));
 
     sendMove(picBack, inside);
