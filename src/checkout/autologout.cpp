@@ -9,6 +9,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace zelkora {
 
@@ -32,9 +33,19 @@ double leadingNumber(const QString& text) {
     return ok ? value : 0.0;
 }
 
-// Whole numbers round halves to even.
-int nearestWhole(double value) {
-    return static_cast<int>(std::nearbyint(value));
+// Whole numbers round halves to even; nullopt for a value no int holds (an absurd setting such
+// as "1e300"), whose conversion would otherwise be undefined.
+std::optional<int> nearestWhole(double value) {
+    const double rounded = std::nearbyint(value);
+    if (!std::isfinite(rounded) || rounded < std::numeric_limits<int>::min() ||
+        rounded > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(rounded);
+}
+
+// The rule type of a stored type text; 0 (no rule) for anything that is no such whole number.
+int ruleType(const QString& type) {
+    return nearestWhole(leadingNumber(type)).value_or(0);
 }
 
 std::optional<QTime> clockTimeOf(const QString& text) {
@@ -48,15 +59,22 @@ std::optional<QTime> clockTimeOf(const QString& text) {
 }
 
 // "+ H:MM min" or "+ H:MM hr": the five characters after "+ ", hours before the ":", up to two
-// digits of minutes after it.
+// digits of minutes after it. Only a positive number of minutes is a rule: a zero or negative
+// one ("+ -999:00") would close visits at or before the moment they began.
 std::optional<int> relativeMinutes(const QString& time) {
     const QString part = time.mid(2, 5);
     const qsizetype colon = part.indexOf(u':');
     if (colon < 0)
         return std::nullopt;
-    const int hours = nearestWhole(leadingNumber(part.left(colon)));
-    const int minutes = nearestWhole(leadingNumber(part.mid(colon + 1, 2)));
-    return hours * 60 + minutes;
+    // Five characters hold at most four digits on either side, so the sum cannot overflow.
+    const std::optional<int> hours = nearestWhole(leadingNumber(part.left(colon)));
+    const std::optional<int> minutes = nearestWhole(leadingNumber(part.mid(colon + 1, 2)));
+    if (!hours || !minutes)
+        return std::nullopt;
+    const int total = *hours * 60 + *minutes;
+    if (total <= 0)
+        return std::nullopt;
+    return total;
 }
 
 QString labelKey(int labelNumber, const char* field) {
@@ -90,7 +108,7 @@ std::optional<AutoLogoutRule> ParseAutoLogoutRule(int labelNumber, const QString
                                                   const QString& time) {
     AutoLogoutRule rule;
     rule.typeId = labelNumber - 1;
-    switch (nearestWhole(leadingNumber(type))) {
+    switch (ruleType(type)) {
     case 1:
         if (const auto clock = clockTimeOf(time)) {
             rule.kind = AutoLogoutRule::Kind::Absolute;
@@ -123,7 +141,8 @@ StationError RunAutoLogout() {
         const QString time = settings.value(labelKey(label, "AutoLogoutTime"));
         const std::optional<AutoLogoutRule> rule = ParseAutoLogoutRule(label, type, time);
         if (!rule) {
-            if (nearestWhole(leadingNumber(type)) == 1)
+            const int kind = ruleType(type);
+            if (kind == 1 || kind == 2)
                 WriteLog(QStringLiteral("RunAutoLogout: unreadable time \"") + time +
                          QStringLiteral("\" for label type ") + QString::number(label));
             continue;

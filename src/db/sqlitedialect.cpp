@@ -244,13 +244,13 @@ QStringList SqliteDialect::deliveredSchema() const {
 }
 
 QString SqliteDialect::createSettingsTable() const {
-    return QStringLiteral("CREATE TABLE Settings (SettingID") + kCounter + QStringLiteral(", ") +
-           textColumn(QStringLiteral("Description"), 50, true) + QStringLiteral(", ") +
-           textColumn(QStringLiteral("Value"), 255) + QLatin1Char(')');
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS Settings (SettingID") + kCounter +
+           QStringLiteral(", ") + textColumn(QStringLiteral("Description"), 50, true) +
+           QStringLiteral(", ") + textColumn(QStringLiteral("Value"), 255) + QLatin1Char(')');
 }
 
 QString SqliteDialect::createPredefinedListTable() const {
-    return QStringLiteral("CREATE TABLE PredefinedList (PredListID") + kCounter +
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS PredefinedList (PredListID") + kCounter +
            QStringLiteral(", ") + textColumn(QStringLiteral("FirstName"), 30, true) +
            QStringLiteral(", ") + textColumn(QStringLiteral("LastName"), 30, true) +
            QStringLiteral(", LabelTypeID integer, ") + textColumn(QStringLiteral("RFCardID"), 15) +

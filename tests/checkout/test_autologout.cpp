@@ -30,6 +30,14 @@ TEST(AutoLogoutRuleTest, ParsesTheDialogsValues) {
         {"0", "05:00 PM", std::nullopt, 0, {}},
         {"", "05:00 PM", std::nullopt, 0, {}},
         {"x", "+ 1:30 hr", std::nullopt, 0, {}},
+        // Not a positive number of minutes: such a rule would close visits before they began.
+        {"2", "+ -999:00", std::nullopt, 0, {}},
+        {"2", "+ -1:30 hr", std::nullopt, 0, {}},
+        {"2", "+ 0:00 min", std::nullopt, 0, {}},
+        // Type numbers no int holds are no rule, not undefined behaviour.
+        {"100000000000000000000", "05:00 PM", std::nullopt, 0, {}},
+        {"-99999999999", "+ 1:30 hr", std::nullopt, 0, {}},
+        {"99999999999", "05:00 PM", std::nullopt, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " / " + c.time);
@@ -133,6 +141,18 @@ TEST_F(AutoLogoutTest, SpringForwardHourWorksLikeAnyOther) {
     EXPECT_EQ(logOutOf(relative).toString(), QStringLiteral("2026-03-08 02:15:30"));
     EXPECT_TRUE(logOutOf(inTheGap).isNull()) << "3:25 is not past 3:05 on the wall clock";
     EXPECT_EQ(logOutOf(absolute).toString(), QStringLiteral("2026-03-08 02:30:00"));
+}
+
+TEST_F(AutoLogoutTest, NegativeRelativeRuleClosesNothing) {
+    rule(1, "0", "");
+    rule(2, "2", "+ -999:00");
+    rule(3, "2", "+ 0:00 min");
+    const qlonglong contractor = visit(1, "2026-03-10 08:00:00");
+    const qlonglong vendor = visit(2, "2026-03-10 08:00:00");
+    clock.advanceSeconds(30 * 86400);
+    ASSERT_FALSE(RunAutoLogout().isError());
+    EXPECT_TRUE(logOutOf(contractor).isNull());
+    EXPECT_TRUE(logOutOf(vendor).isNull());
 }
 
 TEST_F(AutoLogoutTest, NoRulesWhileTheFirstTypeIsEmptyAndASecondRunChangesNothing) {

@@ -142,6 +142,24 @@ TEST_F(SchemaTest, VersionZeroGetsBothTablesAndTheVersionRow) {
     EXPECT_TRUE(e.description.contains(QStringLiteral("LastName"))) << e;
 }
 
+TEST_F(SchemaTest, VersionZeroWithTheCardTableLeftCreatesOnlyWhatIsMissing) {
+    // A Settings table dropped by hand while the registered cards remain.
+    ASSERT_TRUE(rawExec(QStringLiteral("CREATE TABLE PredefinedList (PredListID integer PRIMARY "
+                                       "KEY, FirstName text, LastName text, LabelTypeID integer, "
+                                       "RFCardID text)")));
+    ASSERT_TRUE(rawExec(QStringLiteral("INSERT INTO PredefinedList (LastName, RFCardID) VALUES "
+                                       "('Okafor', '1234567890')")));
+    ScriptedPrompter prompter;
+    const db::VersionCheck check = db::CheckDatabaseVersion();
+    ASSERT_EQ(check.outcome, db::DbOutcome::Ok) << check.error;
+    EXPECT_TRUE(tables().contains(QStringLiteral("Settings")));
+    EXPECT_EQ(rawColumn(QStringLiteral("SELECT LastName FROM PredefinedList")),
+              QVariantList{QStringLiteral("Okafor")});
+    EXPECT_EQ(rawColumn(QStringLiteral("SELECT \"Value\" FROM Settings WHERE Description = "
+                                       "'DBVersion'")),
+              QVariantList{QStringLiteral("1")});
+}
+
 TEST_F(SchemaTest, VersionHalfGetsOnlyTheVersionRowAndVersionOneNothing) {
     ASSERT_TRUE(
         rawExec(QStringLiteral("CREATE TABLE Settings (SettingID INTEGER PRIMARY KEY, "

@@ -2,6 +2,7 @@
 #include "support/fixedclock.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -136,6 +137,7 @@ TEST_F(LogTest, PlantedLinkIsReplacedNotFollowed) {
         ResetLog();
         writeFile(target, "keep me\n");
         QFile::remove(log);
+        ASSERT_TRUE(QDir().mkpath(stationDir()));
         if (beforeStart)
             ASSERT_TRUE(QFile::link(target, log));
         else

@@ -46,12 +46,15 @@ std::optional<int> yearOf(const QString& digits) {
     return std::nullopt;
 }
 
+// Each order ends in the visit's ID: the report reads its pages apart, and on an order that can
+// tie the engine may return tied rows in another order for each page, repeating or skipping one
+// where two pages meet.
 QString orderClause(const QString& choice) {
     if (choice == QLatin1String(kOrderLogOutDate))
-        return QStringLiteral(" ORDER BY LogOutTime,LogInTime,Name");
+        return QStringLiteral(" ORDER BY LogOutTime,LogInTime,Name,ID");
     if (choice == QLatin1String(kOrderName))
-        return QStringLiteral(" ORDER BY Name,LogInTime,LogOutTime");
-    return QStringLiteral(" ORDER BY LogInTime,Name");
+        return QStringLiteral(" ORDER BY Name,LogInTime,LogOutTime,ID");
+    return QStringLiteral(" ORDER BY LogInTime,Name,ID");
 }
 
 } // namespace

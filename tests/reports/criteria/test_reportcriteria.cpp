@@ -96,7 +96,7 @@ TEST(ReportCriteriaTest, TheSmiExampleBindsEveryText) {
     const reports::ReportQuery query = BuildReportQuery(criteria);
     EXPECT_EQ(query.sql, QStringLiteral("SELECT * FROM qLabelSummaryReport WHERE 1=1  AND "
                                         "LogInTime >= ? AND LogInTime <= ?  AND Name LIKE ? "
-                                        "ESCAPE '\\'  ORDER BY LogInTime,Name"));
+                                        "ESCAPE '\\'  ORDER BY LogInTime,Name,ID"));
     EXPECT_EQ(query.values,
               (QVariantList{QStringLiteral("2024-03-04 00:00:00"),
                             QStringLiteral("2024-03-05 23:59:59"), QStringLiteral("%smi%")}));
@@ -113,9 +113,9 @@ TEST(ReportCriteriaTest, TypeAndTheThreeOrders) {
         const char* line;
     };
     const Case cases[] = {
-        {"Log In Date", " ORDER BY LogInTime,Name", "Sort By: Log In Date\r\n"},
-        {"Log Out Date", " ORDER BY LogOutTime,LogInTime,Name", "Sort By: Log Out Date\r\n"},
-        {"Name", " ORDER BY Name,LogInTime,LogOutTime", "Sort By: Name\r\n"},
+        {"Log In Date", " ORDER BY LogInTime,Name,ID", "Sort By: Log In Date\r\n"},
+        {"Log Out Date", " ORDER BY LogOutTime,LogInTime,Name,ID", "Sort By: Log Out Date\r\n"},
+        {"Name", " ORDER BY Name,LogInTime,LogOutTime,ID", "Sort By: Name\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice);

@@ -143,7 +143,7 @@ TEST_F(ReportsWindowTest, ViewHandsTheReportItsRowsCriteriaAndSettings) {
     EXPECT_EQ(view.reportPrinter, QStringLiteral("Office"));
     EXPECT_EQ(view.progressThreshold, 100);
     EXPECT_TRUE(view.query.sql.startsWith(QLatin1String("SELECT * FROM qLabelSummaryReport")));
-    EXPECT_TRUE(view.query.sql.endsWith(QLatin1String(" ORDER BY Name,LogInTime,LogOutTime")));
+    EXPECT_TRUE(view.query.sql.endsWith(QLatin1String(" ORDER BY Name,LogInTime,LogOutTime,ID")));
     EXPECT_EQ(view.query.values.last(), QVariant(QStringLiteral("%O'Neil%")));
     EXPECT_EQ(view.query.parameterText,
               QStringLiteral("Dates: 3/4/2024 - 3/5/2024 11:59:59 PM\r\n"
