@@ -23,7 +23,7 @@ namespace {
 // A layout file is a few kilobytes; reading and parsing more than this only stalls the station.
 constexpr qint64 kMaxReadBytes = cInifile::kMaxReadBytes;
 
-const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray kUtf8Bom(kUtf8ByteOrderMark);
 
 // The profile functions also treat Ctrl-Z, the old end-of-file mark, as a blank.
 bool isBlank(QChar c) {
