@@ -6,7 +6,6 @@
 #include "settings/inifile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <chrono>
