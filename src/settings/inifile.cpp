@@ -1,23 +1,29 @@
 #include "settings/inifile.h"
 
+#include "foundation/log.h"
 #include "util/textfile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 namespace zelkora {
 namespace {
 
-// A layout file is a few kilobytes; anything beyond this is not one, and reading it whole on
-// every call would stall the station.
-constexpr qint64 kMaxFileSize = 64LL * 1024 * 1024;
+// A layout file is a few kilobytes; reading and parsing more than this only stalls the station.
+constexpr qint64 kMaxReadBytes = cInifile::kMaxReadBytes;
 
-const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray kUtf8Bom(kUtf8ByteOrderMark);
 
 // The profile functions also treat Ctrl-Z, the old end-of-file mark, as a blank.
 bool isBlank(QChar c) {
@@ -148,13 +154,46 @@ bool listable(const QString& name) {
 
 enum class LoadStatus { Loaded, Missing, Unreadable };
 
+// Reads the file, at most kMaxReadBytes of it; `cut` tells that there was more, and then `bytes`
+// ends with the last whole line within the cap, so no value is read cut short.
+LoadStatus readBytes(const QString& path, QByteArray* bytes, bool* cut) {
+    if (path.isEmpty())
+        return LoadStatus::Unreadable;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return LoadStatus::Missing;
+    // Only regular files: a FIFO or a device would block or never end.
+    if (!info.isFile())
+        return LoadStatus::Unreadable;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadStatus::Unreadable;
+    *bytes = file.read(kMaxReadBytes + 1);
+    *cut = bytes->size() > kMaxReadBytes;
+    if (*cut) {
+        bytes->truncate(kMaxReadBytes);
+        const qsizetype end = std::max(bytes->lastIndexOf('\n'), bytes->lastIndexOf('\r'));
+        if (end >= 0)
+            bytes->truncate(end + 1);
+    }
+    return LoadStatus::Loaded;
+}
+
+QString tooLargeMessage(const QString& path) {
+    return QStringLiteral("%1 is larger than %2 bytes: only its first %2 bytes are read")
+        .arg(path)
+        .arg(kMaxReadBytes);
+}
+
 // The whole file as lines.
 struct Profile {
     QList<Line> lines;
     bool bom = false;
     QString newline = QStringLiteral("\r\n"); // line end for new lines: the file's first
 
+    // The whole file, for a write: a file beyond the cap is unreadable here.
     LoadStatus load(const QString& path);
+    void parse(QByteArray bytes);
     bool save(const QString& path) const;
 
     // Index of the first header of a section at or after `from`, or -1.
@@ -171,32 +210,35 @@ struct Profile {
     void insertLine(qsizetype at, const QString& text);
 
 private:
-    void parse(const QString& text);
+    void parseText(const QString& text);
 };
 
 LoadStatus Profile::load(const QString& path) {
-    if (path.isEmpty())
+    QByteArray bytes;
+    bool cut = false;
+    const LoadStatus status = readBytes(path, &bytes, &cut);
+    if (status != LoadStatus::Loaded)
+        return status;
+    if (cut) {
+        WriteLog(tooLargeMessage(path) + QStringLiteral(", so it is not written"));
         return LoadStatus::Unreadable;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return LoadStatus::Missing;
-    // Only regular files: a FIFO or a device would block or never end.
-    if (!info.isFile() || info.size() > kMaxFileSize)
-        return LoadStatus::Unreadable;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadStatus::Unreadable;
-    QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (bytes.size() > kMaxFileSize)
-        return LoadStatus::Unreadable;
-    bom = bytes.startsWith(kUtf8Bom);
-    if (bom)
-        bytes.remove(0, kUtf8Bom.size());
-    parse(decodeText(bytes));
+    }
+    parse(std::move(bytes));
     return LoadStatus::Loaded;
 }
 
-void Profile::parse(const QString& text) {
+void Profile::parse(QByteArray bytes) {
+    bom = bytes.startsWith(kUtf8Bom);
+    if (bom)
+        bytes.remove(0, kUtf8Bom.size());
+    parseText(decodeText(bytes));
+}
+
+void Profile::parseText(const QString& text) {
+    // Shared line ends: a large file has many lines.
+    static const QString crlf = QStringLiteral("\r\n");
+    static const QString lf = QStringLiteral("\n");
+    static const QString cr = QStringLiteral("\r");
     bool newlineSeen = false;
     qsizetype start = 0;
     const qsizetype size = text.size();
@@ -206,7 +248,8 @@ void Profile::parse(const QString& text) {
             continue;
         const qsizetype endLength =
             (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n')) ? 2 : 1;
-        lines.append(classify(text.mid(start, i - start), text.mid(i, endLength)));
+        lines.append(classify(text.mid(start, i - start),
+                              endLength == 2 ? crlf : (c == QLatin1Char('\n') ? lf : cr)));
         if (!newlineSeen) {
             newline = lines.last().end;
             newlineSeen = true;
@@ -291,6 +334,197 @@ bool writableKeyName(QStringView name) {
            name.front() != QLatin1Char('[') && name.front() != QLatin1Char(';');
 }
 
+// A name folded as the letter-case-blind comparison folds it, one code point at a time, so that
+// names equal to sameName() fold to equal texts.
+QString foldedName(QStringView name) {
+    QString folded;
+    folded.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            folded +=
+                QChar::fromUcs4(QChar::toCaseFolded(QChar::surrogateToUcs4(c, name.at(i + 1))));
+            ++i;
+        } else {
+            folded += QChar(QChar::toCaseFolded(c.unicode()));
+        }
+    }
+    return folded;
+}
+
+// A parsed file as reads see it: the first section of each name, and in it the first key of
+// each name, found without a walk through the file.
+class ReadView {
+public:
+    struct Section {
+        qsizetype header = 0;
+        qsizetype end = 0;              // one past its last line
+        QHash<QString, qsizetype> keys; // folded name -> line
+    };
+
+    explicit ReadView(Profile parsed)
+        : m_profile(std::move(parsed)) {
+        const QList<Line>& lines = m_profile.lines;
+        qsizetype current = -1; // the section being filled; -1 outside a first occurrence
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const Line& line = lines.at(i);
+            if (line.kind == LineKind::Section) {
+                if (current >= 0)
+                    m_sections[current].end = i;
+                const QString folded = foldedName(line.name);
+                current = -1;
+                if (!m_index.contains(folded)) {
+                    current = m_sections.size();
+                    m_sections.append({i, lines.size(), {}});
+                    m_index.insert(folded, current);
+                }
+            } else if (line.kind == LineKind::Key && current >= 0) {
+                QHash<QString, qsizetype>& keys = m_sections[current].keys;
+                const QString folded = foldedName(line.name);
+                if (!keys.contains(folded))
+                    keys.insert(folded, i);
+            }
+        }
+    }
+
+    const QList<Line>& lines() const { return m_profile.lines; }
+
+    // The first section of that name, or null.
+    const Section* section(QStringView name) const {
+        const qsizetype at = m_index.value(foldedName(name), -1);
+        return at < 0 ? nullptr : &m_sections.at(at);
+    }
+
+private:
+    Profile m_profile;
+    QList<Section> m_sections;
+    QHash<QString, qsizetype> m_index; // folded name -> m_sections
+};
+
+// What tells one version of a file on disk from another. The kernel sets the change time on
+// every change, also when the modification time is set back, so the stamp changes whenever the
+// contents may have.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+qint64 nanoseconds(const timespec& time) {
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+std::optional<FileStamp> stampOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStamp{status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+                     nanoseconds(status.st_ctim)};
+}
+
+// The parsed files of the process, so that a file is parsed once and not again for every key
+// (a layout load reads dozens): an entry serves while the file's stamp is unchanged.
+//
+// File times are as coarse as a clock tick here and seconds on some shares, so two writes close
+// together can leave the same stamp. An entry whose file changed within kRecentChange of being
+// read therefore keeps the bytes it was parsed from and compares them on each use, until a use
+// finds the change old enough for the stamp to tell.
+class ReadCache {
+public:
+    // The file parsed, or null when it is missing or cannot be read.
+    std::shared_ptr<const ReadView> get(const QString& path);
+    // Drops the entry, after a write of the file.
+    void forget(const QString& path) {
+        const QMutexLocker lock(&m_mutex);
+        m_entries.remove(path);
+    }
+
+private:
+    static constexpr qint64 kRecentChangeNs = 2LL * 1000 * 1000 * 1000;
+    // Files used at once: the layout file and a window's placement file, with room to spare.
+    static constexpr qsizetype kMaxEntries = 4;
+
+    struct Entry {
+        FileStamp stamp;
+        std::shared_ptr<const ReadView> view;
+        bool recent = false;
+        QByteArray bytes; // what was parsed, while `recent`
+        quint64 lastUse = 0;
+    };
+
+    QMutex m_mutex;
+    QHash<QString, Entry> m_entries;
+    quint64 m_uses = 0;
+};
+
+std::shared_ptr<const ReadView> ReadCache::get(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    const std::optional<FileStamp> stamp = stampOf(path);
+    const QMutexLocker lock(&m_mutex);
+    const auto found = m_entries.find(path);
+    if (!stamp) {
+        if (found != m_entries.end())
+            m_entries.erase(found);
+        return {};
+    }
+    const bool recent = stamp->changedNs > now - kRecentChangeNs;
+    QByteArray bytes;
+    bool cut = false;
+    bool read = false;
+    if (found != m_entries.end() && found->stamp == *stamp) {
+        if (!found->recent) {
+            found->lastUse = ++m_uses;
+            return found->view;
+        }
+        read = readBytes(path, &bytes, &cut) == LoadStatus::Loaded;
+        if (read && bytes == found->bytes) {
+            found->recent = recent;
+            if (!recent)
+                found->bytes.clear();
+            found->lastUse = ++m_uses;
+            return found->view;
+        }
+    }
+    if (!read && readBytes(path, &bytes, &cut) != LoadStatus::Loaded) {
+        m_entries.remove(path);
+        return {};
+    }
+    if (cut)
+        WriteLog(tooLargeMessage(path));
+    Profile profile;
+    profile.parse(bytes);
+    auto view = std::make_shared<const ReadView>(std::move(profile));
+    if (!m_entries.contains(path) && m_entries.size() >= kMaxEntries) {
+        const auto oldest =
+            std::min_element(m_entries.begin(), m_entries.end(),
+                             [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        m_entries.erase(oldest);
+    }
+    m_entries.insert(
+        path, Entry{*stamp, view, recent, recent ? std::move(bytes) : QByteArray(), ++m_uses});
+    return view;
+}
+
+ReadCache& readCache() {
+    static ReadCache cache;
+    return cache;
+}
+
+// Writes the file; what was parsed of it before is stale from here on.
+bool saveProfile(const Profile& profile, const QString& path) {
+    const bool saved = profile.save(path);
+    readCache().forget(path);
+    return saved;
+}
+
 // The profile operations the class is built on.
 
 QString readString(const QString& path, const QString& section, const QString& key,
@@ -301,32 +535,29 @@ QString readString(const QString& path, const QString& section, const QString& k
     const QStringView keyName = trimBlanks(key);
     if (sectionName.isEmpty() || keyName.isEmpty())
         return fallbackText;
-    Profile profile;
-    if (profile.load(path) != LoadStatus::Loaded)
+    const std::shared_ptr<const ReadView> view = readCache().get(path);
+    const ReadView::Section* found = view ? view->section(sectionName) : nullptr;
+    if (!found)
         return fallbackText;
-    const qsizetype header = profile.findSection(sectionName);
-    if (header < 0)
-        return fallbackText;
-    const qsizetype line = profile.findKey(keyName, header + 1, profile.sectionEnd(header));
+    const qsizetype line = found->keys.value(foldedName(keyName), -1);
     if (line < 0)
         return fallbackText;
-    return cutToBuffer(valueOf(profile.lines.at(line)), cInifile::kValueBufferSize);
+    return cutToBuffer(valueOf(view->lines().at(line)), cInifile::kValueBufferSize);
 }
 
 QStringList keyNames(const QString& path, const QString& section) {
     QStringList names;
     const QStringView sectionName = trimBlanks(section);
-    Profile profile;
-    if (sectionName.isEmpty() || profile.load(path) != LoadStatus::Loaded)
+    if (sectionName.isEmpty())
         return names;
-    const qsizetype header = profile.findSection(sectionName);
-    if (header < 0)
+    const std::shared_ptr<const ReadView> view = readCache().get(path);
+    const ReadView::Section* found = view ? view->section(sectionName) : nullptr;
+    if (!found)
         return names;
     // A repeated key is listed once: reads only ever reach its first occurrence.
     QSet<QString> seen;
-    const qsizetype end = profile.sectionEnd(header);
-    for (qsizetype i = header + 1; i < end; ++i) {
-        const Line& line = profile.lines.at(i);
+    for (qsizetype i = found->header + 1; i < found->end; ++i) {
+        const Line& line = view->lines().at(i);
         if (line.kind == LineKind::Key && listable(line.name)) {
             const QString folded = line.name.toCaseFolded();
             if (!seen.contains(folded)) {
@@ -340,11 +571,11 @@ QStringList keyNames(const QString& path, const QString& section) {
 
 QStringList sectionNames(const QString& path) {
     QStringList names;
-    Profile profile;
-    if (profile.load(path) != LoadStatus::Loaded)
+    const std::shared_ptr<const ReadView> view = readCache().get(path);
+    if (!view)
         return names;
     QSet<QString> seen;
-    for (const Line& line : std::as_const(profile.lines)) {
+    for (const Line& line : view->lines()) {
         if (line.kind == LineKind::Section && listable(line.name)) {
             const QString folded = line.name.toCaseFolded();
             if (!seen.contains(folded)) {
@@ -389,7 +620,7 @@ bool writeString(const QString& path, const QString& section, const QString& key
         profile.insertLine(profile.lines.size(), QLatin1Char('[') + sectionName + QLatin1Char(']'));
         profile.insertLine(profile.lines.size(), keyName + QLatin1Char('=') + text);
     }
-    return profile.save(path);
+    return saveProfile(profile, path);
 }
 
 bool removeKey(const QString& path, const QString& section, const QString& key) {
@@ -415,7 +646,7 @@ bool removeKey(const QString& path, const QString& section, const QString& key) 
     if (kept.size() == profile.lines.size())
         return true;
     profile.lines = std::move(kept);
-    return profile.save(path);
+    return saveProfile(profile, path);
 }
 
 bool removeSection(const QString& path, const QString& section) {
@@ -448,7 +679,7 @@ bool removeSection(const QString& path, const QString& section) {
             kept.append(std::move(profile.lines[i]));
     }
     profile.lines = std::move(kept);
-    return profile.save(path);
+    return saveProfile(profile, path);
 }
 
 // Keeps a span (position and size along one axis) inside the screen, `margin` from each edge.

@@ -11,7 +11,11 @@ namespace zelkora {
 // One INI file reached through a current section, key and default text; the main window reads
 // its layout file this way.
 //
-// The file is read on every call and rewritten by every write; the object caches nothing.
+// Every write rewrites the file. Reads parse a file once and keep what they parsed, process-wide,
+// until the file changes on disk (its size, times or inode) or is written here, so that a layout
+// load of dozens of keys does not read the file dozens of times. Of a file larger than 4 MiB
+// only the whole lines within the first 4 MiB are read (with a log line), and it is never
+// written, since the write would drop what was not read.
 // Format: "[Section]" header lines, "key=value" lines and ";" comment lines. Section and key
 // names match without regard to letter case and surrounding blanks; when a section or a key
 // occurs more than once, only the first occurrence is read. Lines before the first header belong
@@ -26,6 +30,8 @@ public:
     // characters, a name list at most kListBufferSize - 2.
     static constexpr qsizetype kValueBufferSize = 1024;
     static constexpr qsizetype kListBufferSize = 32766;
+    // What is read of a file at most (see above).
+    static constexpr qint64 kMaxReadBytes = 4LL * 1024 * 1024;
 
     // The members; setting them never touches the file.
     const QString& path() const { return m_path; }

@@ -12,9 +12,13 @@ namespace zelkora {
 
 namespace {
 
-// The parsed file: its lines kept verbatim so that writing changes only the one line.
+// The parsed file. Each line keeps the bytes it was read as, and a save writes them back
+// unchanged: only a line given a new value is encoded anew (as UTF-8), so a line in another
+// encoding, its line end or a byte order mark survive every save that does not change them.
 struct StoreFile {
-    QStringList lines;
+    QList<TextLine> lines;
+    bool bom = false;
+    QByteArray newline = QByteArrayLiteral("\n"); // line end for new lines: the file's first
 
     // A missing file is an empty store. One that exists but cannot be read fails, so that a
     // write never replaces settings it could not see.
@@ -27,9 +31,17 @@ struct StoreFile {
                 *error = QStringLiteral("Cannot read %1: %2").arg(path, in.errorString());
             return false;
         }
-        file->lines = splitLines(decodeText(in.readAll()));
+        file->lines = decodeLines(in.readAll(), &file->bom);
+        for (const TextLine& line : std::as_const(file->lines)) {
+            if (!line.end.isEmpty()) {
+                file->newline = line.end;
+                break;
+            }
+        }
         return true;
     }
+
+    const QString& text(qsizetype at) const { return lines.at(at).text; }
 
     // Creates or replaces the key in memory; false when its line is already as asked.
     bool set(const QString& section, const QString& key, const QString& value) {
@@ -37,18 +49,26 @@ struct StoreFile {
         qsizetype sectionEnd = -1;
         const qsizetype at = find(section, key, &sectionEnd);
         if (at >= 0) {
-            if (lines.at(at) == line)
+            if (text(at) == line)
                 return false;
-            lines[at] = line;
+            lines[at].text = line;
+            lines[at].bytes = line.toUtf8();
         } else if (sectionEnd >= 0) {
-            lines.insert(sectionEnd, line);
+            insert(sectionEnd, line);
         } else {
-            if (!lines.isEmpty() && !lines.constLast().trimmed().isEmpty())
-                lines.append(QString());
-            lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-            lines.append(line);
+            if (!lines.isEmpty() && !lines.constLast().text.trimmed().isEmpty())
+                insert(lines.size(), QString());
+            insert(lines.size(), QLatin1Char('[') + section + QLatin1Char(']'));
+            insert(lines.size(), line);
         }
         return true;
+    }
+
+    // A new line before index `at`; the line before it gets a line end if it had none.
+    void insert(qsizetype at, const QString& line) {
+        if (at > 0 && lines.at(at - 1).end.isEmpty())
+            lines[at - 1].end = newline;
+        lines.insert(at, TextLine{line.toUtf8(), newline, line});
     }
 
     static bool isSection(const QString& line, QString* name) {
@@ -66,7 +86,7 @@ struct StoreFile {
         bool inSection = false;
         qsizetype end = -1;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString& line = lines.at(i);
+            const QString& line = text(i);
             QString name;
             if (isSection(line, &name)) {
                 inSection = name == section;
@@ -98,10 +118,11 @@ struct StoreFile {
                 *error = QStringLiteral("Cannot create the folder %1").arg(info.absolutePath());
             return false;
         }
+        QByteArray bytes = bom ? QByteArray(kUtf8ByteOrderMark) : QByteArray();
+        for (const TextLine& line : lines)
+            bytes += line.bytes + line.end;
         QSaveFile out(path);
-        QString text = lines.join(QLatin1Char('\n'));
-        text += QLatin1Char('\n');
-        if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0 || !out.commit()) {
             if (error)
                 *error = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
             return false;
@@ -129,7 +150,7 @@ QString SettingsStore::read(const QString& section, const QString& key,
     if (!StoreFile::load(m_path, &file))
         return fallback;
     const qsizetype at = file.find(section, key);
-    return at < 0 ? fallback : StoreFile::valueOf(file.lines.at(at));
+    return at < 0 ? fallback : StoreFile::valueOf(file.text(at));
 }
 
 QHash<QString, QString> SettingsStore::readSection(const QString& section) const {
@@ -138,7 +159,8 @@ QHash<QString, QString> SettingsStore::readSection(const QString& section) const
     if (!StoreFile::load(m_path, &file))
         return values;
     bool inSection = false;
-    for (const QString& line : std::as_const(file.lines)) {
+    for (const TextLine& textLine : std::as_const(file.lines)) {
+        const QString& line = textLine.text;
         QString name;
         if (StoreFile::isSection(line, &name)) {
             inSection = name == section;

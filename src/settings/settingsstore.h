@@ -14,8 +14,10 @@ namespace zelkora {
 // Each application is one plain INI file, $XDG_CONFIG_HOME/<application>/<application>.ini
 // (~/.config when XDG_CONFIG_HOME is unset), resolved on every call so a test may redirect it.
 // A value is exactly the text after the first "=" of its line; keys and sections match with
-// letter case. Writing keeps the rest of the file (comments, order, unknown keys) as it was and
-// replaces the file atomically, so a crash never leaves half a store.
+// letter case. Each line is read as UTF-8, or as Latin-1 when that line alone is not valid
+// UTF-8, so a stray byte garbles nothing else. Writing encodes the lines it changes or adds as
+// UTF-8 and puts every other line (comments, order, unknown keys, encoding, line ends) back byte
+// for byte; it replaces the file atomically, so a crash never leaves half a store.
 class SettingsStore {
 public:
     explicit SettingsStore(QString application);

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <array>
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
@@ -184,6 +186,101 @@ TEST_F(IniFileTest, ReadsLeaveTheLastReturnCode) {
     (void)file.INISection();
     (void)file.Sections();
     EXPECT_EQ(file.LastReturnCode(), 0);
+}
+
+// --- Re-reading and the size cap ----------------------------------------------------------------
+
+// Sets the file's modification time to `seconds` after the epoch, as a copy or restore may.
+void setModified(const QString& path, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+enum class Change { InPlace, Replaced, Removed };
+
+struct ChangeCase {
+    const char* name;
+    Change how;
+    QByteArray after;
+    QString value;    // of Main.Left, default "d"
+    QString sections; // Sections()
+};
+
+// Reads keep what they parsed; a file changed on disk between two reads must be read again.
+TEST_F(IniFileTest, FileChangedOnDiskIsReadAgain) {
+    const std::vector<ChangeCase> cases = {
+        {"value changed in place, same size", Change::InPlace, "[Main]\r\nLeft=2\r\n",
+         QStringLiteral("2"), nuls(u"Main\0"sv)},
+        {"key added in place", Change::InPlace, "[Main]\r\nTop=5\r\nLeft=3\r\n",
+         QStringLiteral("3"), nuls(u"Main\0"sv)},
+        {"file replaced", Change::Replaced, "[Side]\r\nLeft=4\r\n", QStringLiteral("d"),
+         nuls(u"Side\0"sv)},
+        {"file removed", Change::Removed, {}, QStringLiteral("d"), QString()},
+    };
+    for (const ChangeCase& c : cases) {
+        cInifile file = ini("[Main]\r\nLeft=1\r\n", QStringLiteral("Main"), QStringLiteral("Left"));
+        file.setDefault(QStringLiteral("d"));
+        setModified(iniPath(), 1700000000);
+        ASSERT_EQ(file.Value(), QStringLiteral("1")) << c.name;
+        ASSERT_EQ(file.Sections(), nuls(u"Main\0"sv)) << c.name;
+
+        switch (c.how) {
+        case Change::InPlace: {
+            QFile out(iniPath());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << c.name;
+            ASSERT_EQ(out.write(c.after), c.after.size()) << c.name;
+            break;
+        }
+        case Change::Replaced: {
+            const QString other = root() + QStringLiteral("/other.ini");
+            writeFile(other, c.after);
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(),
+                               QFile::encodeName(iniPath()).constData()),
+                      0)
+                << c.name;
+            break;
+        }
+        case Change::Removed:
+            ASSERT_TRUE(QFile::remove(iniPath())) << c.name;
+            break;
+        }
+        if (c.how != Change::Removed)
+            setModified(iniPath(), 1700000060);
+
+        EXPECT_EQ(file.Value(), c.value) << c.name;
+        EXPECT_EQ(file.Sections(), c.sections) << c.name;
+    }
+}
+
+// Of a file beyond the cap, only whole lines within it are read, and it is never rewritten.
+TEST_F(IniFileTest, FileBeyondTheReadCap) {
+    QByteArray bytes = "[Main]\r\nLeft=1\r\n[Edge]\r\n";
+    // The cap falls inside the value of Straddle: "Straddle=123" is within it.
+    const QByteArray straddle = "Straddle=123456789\r\n";
+    const qsizetype fill = cInifile::kMaxReadBytes - 12 - bytes.size() - 3;
+    bytes += ';' + QByteArray(fill, 'x') + "\r\n";
+    bytes += straddle;
+    bytes += "[Late]\r\nKey=x\r\n";
+    ASSERT_EQ(bytes.indexOf(straddle) + 12, cInifile::kMaxReadBytes);
+
+    cInifile file = ini(bytes, QStringLiteral("Main"), QStringLiteral("Left"));
+    file.setDefault(QStringLiteral("d"));
+    EXPECT_EQ(file.Value(), QStringLiteral("1"));
+    file.setSection(QStringLiteral("Edge"));
+    file.setKey(QStringLiteral("Straddle"));
+    EXPECT_EQ(file.Value(), QStringLiteral("d"));
+    file.setSection(QStringLiteral("Late"));
+    file.setKey(QStringLiteral("Key"));
+    EXPECT_EQ(file.Value(), QStringLiteral("d"));
+    EXPECT_EQ(file.Sections(), nuls(u"Main\0Edge\0"sv));
+
+    file.setSection(QStringLiteral("Main"));
+    file.setKey(QStringLiteral("Left"));
+    file.setValue(QStringLiteral("2"));
+    EXPECT_FALSE(file.success());
+    file.DeleteSection();
+    EXPECT_FALSE(file.success());
+    EXPECT_EQ(readFile(iniPath()), bytes);
 }
 
 // --- Broken files from the data folder

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace zelkora {
 namespace {
@@ -117,15 +119,16 @@ TEST_F(SettingsStoreTest, WritingKeepsCommentsUnknownLinesAndOtherSections) {
     EXPECT_TRUE(DeleteSetting(QStringLiteral("Director")));
     ASSERT_TRUE(SaveSetting(QStringLiteral("ForceCase"), QStringLiteral("True")));
 
-    EXPECT_EQ(storeText(), QStringLiteral("; written by hand\n"
-                                          "[Settings]\n"
-                                          "# the company\n"
-                                          "CompanyName=New\n"
-                                          "a line without equals\n"
-                                          "ForceCase=True\n"
-                                          "\n"
-                                          "[frmMain]\n"
-                                          "Left=120\n"));
+    // New lines take the file's own line end.
+    EXPECT_EQ(storeText(), QStringLiteral("; written by hand\r\n"
+                                          "[Settings]\r\n"
+                                          "# the company\r\n"
+                                          "CompanyName=New\r\n"
+                                          "a line without equals\r\n"
+                                          "ForceCase=True\r\n"
+                                          "\r\n"
+                                          "[frmMain]\r\n"
+                                          "Left=120\r\n"));
     SettingsStore store(QString::fromLatin1(kProgramTitle));
     EXPECT_EQ(store.read(QStringLiteral("frmMain"), QStringLiteral("Left")), QStringLiteral("120"));
 }
@@ -188,14 +191,90 @@ TEST_F(SettingsStoreTest, WriteToAnUnusableFolderFails) {
     EXPECT_FALSE(DeleteSetting(QStringLiteral("CompanyName")));
 }
 
-TEST_F(SettingsStoreTest, Latin1FileIsDecodedAndRewrittenAsUtf8) {
-    writeStore("[Settings]\r\nCompanyName=Caf\xe9 M\xfcller\r\nDirector=Ren\xe9\r\n");
+TEST_F(SettingsStoreTest, Latin1FileIsDecodedAndKeptAsItWas) {
+    const QByteArray latin1 = "[Settings]\r\nCompanyName=Caf\xe9 M\xfcller\r\nDirector=Ren\xe9\r\n";
+    writeStore(latin1);
     EXPECT_EQ(GetSetting(QStringLiteral("CompanyName")), QStringLiteral("Café Müller"));
 
     ASSERT_TRUE(SaveSetting(QStringLiteral("WelcomeLine1"), QStringLiteral("Grüß Gott")));
     EXPECT_EQ(GetSetting(QStringLiteral("Director")), QStringLiteral("René"));
     EXPECT_EQ(GetSetting(QStringLiteral("WelcomeLine1")), QStringLiteral("Grüß Gott"));
-    EXPECT_TRUE(readFile(settingsFile()).contains("Caf\xc3\xa9"));
+    // The Latin-1 lines keep their bytes; only the new line is UTF-8.
+    EXPECT_EQ(readFile(settingsFile()), latin1 + "WelcomeLine1=Gr\xc3\xbc\xc3\x9f Gott\r\n");
+}
+
+struct RoundTripCase {
+    const char* name;
+    QByteArray before;
+    const char* key;
+    std::optional<QString> value; // none: the key is deleted
+    QByteArray after;
+    QList<std::pair<const char*, QString>> reads; // after the save
+};
+
+// One line that is not UTF-8 spoils no other line, and a save writes every line it does not
+// change back byte for byte.
+TEST_F(SettingsStoreTest, StrayLatin1LineLeavesEveryOtherLineAsItWas) {
+    const QString societe = QStringLiteral("Société");
+    const std::vector<RoundTripCase> cases = {
+        {"Latin-1 comment, another key changed",
+         "; Notiz f\xfcr Ren\xe9\r\n[Settings]\r\nCompanyName=Soci\xc3\xa9t\xc3\xa9\r\n"
+         "Director=Ren\xc3\xa9\r\n",
+         "Director",
+         QStringLiteral("Zoé"),
+         "; Notiz f\xfcr Ren\xe9\r\n[Settings]\r\nCompanyName=Soci\xc3\xa9t\xc3\xa9\r\n"
+         "Director=Zo\xc3\xa9\r\n",
+         {{"CompanyName", societe}, {"Director", QStringLiteral("Zoé")}}},
+        {"Latin-1 value kept while a key is added",
+         "[Settings]\nCompanyName=Soci\xc3\xa9t\xc3\xa9\nDirector=Ren\xe9\n",
+         "WelcomeLine1",
+         QStringLiteral("Grüß"),
+         "[Settings]\nCompanyName=Soci\xc3\xa9t\xc3\xa9\nDirector=Ren\xe9\n"
+         "WelcomeLine1=Gr\xc3\xbc\xc3\x9f\n",
+         {{"CompanyName", societe}, {"Director", QStringLiteral("René")}}},
+        {"Latin-1 value written unchanged keeps its bytes",
+         "[Settings]\r\nDirector=Ren\xe9\r\nCompanyName=Soci\xc3\xa9t\xc3\xa9\r\n",
+         "Director",
+         QStringLiteral("René"),
+         "[Settings]\r\nDirector=Ren\xe9\r\nCompanyName=Soci\xc3\xa9t\xc3\xa9\r\n",
+         {{"Director", QStringLiteral("René")}, {"CompanyName", societe}}},
+        {"Latin-1 value changed: that line alone becomes UTF-8",
+         "[Settings]\r\nDirector=Ren\xe9\r\nCompanyName=Soci\xc3\xa9t\xc3\xa9\r\n",
+         "Director",
+         QStringLiteral("René Roux"),
+         "[Settings]\r\nDirector=Ren\xc3\xa9 Roux\r\nCompanyName=Soci\xc3\xa9t\xc3\xa9\r\n",
+         {{"Director", QStringLiteral("René Roux")}, {"CompanyName", societe}}},
+        {"byte order mark, mixed line ends, no final line end",
+         "\xef\xbb\xbf[Settings]\r\nA=\xe9\nB=Soci\xc3\xa9t\xc3\xa9\rC=1",
+         "C",
+         QStringLiteral("2"),
+         "\xef\xbb\xbf[Settings]\r\nA=\xe9\nB=Soci\xc3\xa9t\xc3\xa9\rC=2",
+         {{"A", QStringLiteral("é")}, {"B", societe}}},
+        {"key added after a last line without a line end",
+         "[Settings]\r\nA=\xe9",
+         "B",
+         QStringLiteral("2"),
+         "[Settings]\r\nA=\xe9\r\nB=2\r\n",
+         {{"A", QStringLiteral("é")}}},
+        {"key deleted beside a Latin-1 line",
+         "[Settings]\r\n; f\xfcr\r\nA=1\r\nB=Soci\xc3\xa9t\xc3\xa9\r\n",
+         "A",
+         std::nullopt,
+         "[Settings]\r\n; f\xfcr\r\nB=Soci\xc3\xa9t\xc3\xa9\r\n",
+         {{"B", societe}}},
+    };
+    for (const RoundTripCase& c : cases) {
+        writeStore(c.before);
+        const QString key = QString::fromLatin1(c.key);
+        if (c.value)
+            ASSERT_TRUE(SaveSetting(key, *c.value)) << c.name;
+        else
+            ASSERT_TRUE(DeleteSetting(key)) << c.name;
+        EXPECT_EQ(readFile(settingsFile()), c.after) << c.name;
+        for (const auto& [readKey, expected] : c.reads)
+            EXPECT_EQ(GetSetting(QString::fromLatin1(readKey)), expected)
+                << c.name << " " << readKey;
+    }
 }
 
 } // namespace

@@ -55,5 +55,44 @@ TEST(SplitLines, AllLineEnds) {
         EXPECT_EQ(splitLines(QString::fromLatin1(sc.text)), sc.lines) << sc.name;
 }
 
+struct LinesCase {
+    const char* name;
+    QByteArray bytes;
+    bool bom;
+    QList<TextLine> lines;
+};
+
+TEST(DecodeLines, EachLineDecodedOnItsOwn) {
+    const std::vector<LinesCase> cases = {
+        {"a Latin-1 line among UTF-8 ones",
+         "Soci\xc3\xa9t\xc3\xa9\r\nRen\xe9\nx",
+         false,
+         {{"Soci\xc3\xa9t\xc3\xa9", "\r\n", QStringLiteral("Soci\u00e9t\u00e9")},
+          {"Ren\xe9", "\n", QStringLiteral("Ren\u00e9")},
+          {"x", "", QStringLiteral("x")}}},
+        {"byte order mark before a Latin-1 line",
+         "\xef\xbb\xbf"
+         "a\xe9\r\r\n",
+         true,
+         {{"a\xe9", "\r", QStringLiteral("a\u00e9")}, {"", "\r\n", QString()}}},
+        {"byte order mark only", "\xef\xbb\xbf", true, {}},
+        {"truncated UTF-8 sequence",
+         "ab\xc3\n",
+         false,
+         {{"ab\xc3", "\n", QStringLiteral("ab\u00c3")}}},
+    };
+    for (const LinesCase& c : cases) {
+        bool bom = !c.bom;
+        const QList<TextLine> lines = decodeLines(c.bytes, &bom);
+        EXPECT_EQ(bom, c.bom) << c.name;
+        ASSERT_EQ(lines.size(), c.lines.size()) << c.name;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines.at(i).bytes, c.lines.at(i).bytes) << c.name << " " << i;
+            EXPECT_EQ(lines.at(i).end, c.lines.at(i).end) << c.name << " " << i;
+            EXPECT_EQ(lines.at(i).text, c.lines.at(i).text) << c.name << " " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace zelkora
