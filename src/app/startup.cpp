@@ -12,6 +12,7 @@
 #include "checkin/labeldatawindow.h"
 #include "checkout/autologout.h"
 #include "checkout/logoutwindow.h"
+#include "db/dberror.h"
 #include "db/schema.h"
 #include "devices/sound/qtsoundplayer.h"
 #include "foundation/log.h"
@@ -21,6 +22,8 @@
 #include "foundation/stationfolder.h"
 #include "reports/criteria/reportswindow.h"
 #include "settings/gui/defaultswindow.h"
+#include "settings/labeltypeconversion.h"
+#include "settings/settingsstore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,9 +39,13 @@ namespace {
 void showDatabaseError(const StationError& error) {
     WriteLog(QStringLiteral("Start-up database error ") + QString::number(error.number) +
              QStringLiteral(": ") + error.description + QStringLiteral(" ") + error.source);
-    ShowMessage(QStringLiteral("An error occured. \nError : ") + QString::number(error.number) +
-                    QStringLiteral("\nDescription : ") + error.description,
-                MsgOk | MsgCritical);
+    ShowMessage(db::DatabaseErrorText(error), MsgOk | MsgCritical);
+}
+
+// The end of a database that cannot be opened.
+void showDatabaseNotFound() {
+    ShowMessage(db::DatabaseNotFoundText(), MsgCritical, {}, true);
+    SaveSetting(QStringLiteral("AppPath"), GetAppPath()); // nothing reads it back
 }
 
 // Steps 8 to 10: the home screen, shown only when its load passed the rights test, and the card
@@ -97,6 +104,34 @@ void RegisterStationWindows(WindowRegistry& registry) {
                             [](QWidget* owner, int) { return OpenManageRFIDCards(owner); });
 }
 
+bool BringDatabaseUpToDate() {
+    db::VersionCheck check;
+    if (GetSetting(QStringLiteral("Conversion1Date")).isEmpty()) {
+        const StationError error = ConvertLabelTypes();
+        // A missing database is told the same way whichever step meets it first.
+        if (error.number == db::kErrCannotOpen)
+            check = {db::DbOutcome::NotFound, error};
+        else if (error.isError())
+            check = {db::DbOutcome::Failed, error};
+    }
+    if (check.outcome == db::DbOutcome::Ok)
+        check = db::CheckDatabaseVersion();
+    switch (check.outcome) {
+    case db::DbOutcome::Ok:
+        return true;
+    case db::DbOutcome::NotFound:
+        showDatabaseNotFound();
+        return false;
+    case db::DbOutcome::SettingFailed:
+        ShowMessage(db::DatabaseErrorText(check.error), MsgOk, {}, true);
+        return false;
+    case db::DbOutcome::Failed:
+        showDatabaseError(check.error);
+        return false;
+    }
+    return false;
+}
+
 int Main(bool interactive) {
     SingleInstance instance(GetAppPath());
     if (!instance.acquire()) {
@@ -135,13 +170,8 @@ int Main(bool interactive) {
     if (!StartLog(&error))
         ShowMessage(error, MsgExclamation);
 
-    const db::VersionCheck version = db::CheckDatabaseVersion();
-    if (version.outcome == db::DbOutcome::MustQuit)
+    if (!BringDatabaseUpToDate())
         return 1;
-    if (version.outcome == db::DbOutcome::Failed) {
-        showDatabaseError(version.error);
-        return 1;
-    }
 
     if (const StationError logout = RunAutoLogout(); logout.isError()) {
         showDatabaseError(logout);

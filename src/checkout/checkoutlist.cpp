@@ -195,8 +195,7 @@ QString AlreadyCheckedOutText() {
 }
 
 QString CheckoutErrorText(const StationError& error) {
-    return QStringLiteral("An error occured. \nError : ") + QString::number(error.number) +
-           QStringLiteral("\nDescription : ") + error.description;
+    return db::DatabaseErrorText(error);
 }
 
 QString CheckoutParameterText(const CheckoutPeriod& period, const QString& sortChoice) {

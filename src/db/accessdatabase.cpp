@@ -3,9 +3,7 @@
 #include "db/connection.h"
 #include "db/sqldialect.h"
 #include "db/statement.h"
-#include "foundation/message.h"
 #include "foundation/stationfolder.h"
-#include "settings/settingsstore.h"
 
 namespace zelkora::db {
 
@@ -354,28 +352,26 @@ DBSettingResult GetDBSetting(const QString& description, const QVariant& fallbac
                        &rows, {description});
     if (!error.isError()) {
         if (rows.isEmpty())
-            return {fallback, DbOutcome::Ok};
+            return {fallback, DbOutcome::Ok, {}};
         const QVariant value = rows.value(0, 0);
-        return {value.isNull() ? QVariant() : QVariant(value.toString()), DbOutcome::Ok};
+        return {value.isNull() ? QVariant() : QVariant(value.toString()), DbOutcome::Ok, {}};
     }
     if (error.number == kErrNoTable)
-        return {QStringLiteral("0"), DbOutcome::Ok};
+        return {QStringLiteral("0"), DbOutcome::Ok, {}};
     if (error.number == kErrCannotOpen)
-        return {{}, ShowDatabaseNotFound()};
-    ShowMessage(QStringLiteral("An error occured. \nError : %1\nDescription : %2")
-                    .arg(error.number)
-                    .arg(error.description),
-                MsgOk, {}, true);
-    return {{}, DbOutcome::MustQuit};
+        return {{}, DbOutcome::NotFound, error};
+    return {{}, DbOutcome::SettingFailed, error};
 }
 
-DbOutcome ShowDatabaseNotFound() {
-    ShowMessage(QStringLiteral("An error occured when trying to locate the Dravik database file. "
-                               "This program will close.\nRestart the program to reset the path "
-                               "to the database."),
-                MsgCritical, {}, true);
-    SaveSetting(QStringLiteral("AppPath"), GetAppPath()); // nothing reads it back
-    return DbOutcome::MustQuit;
+QString DatabaseNotFoundText() {
+    return QStringLiteral("An error occured when trying to locate the Dravik database file. "
+                          "This program will close.\nRestart the program to reset the path to the "
+                          "database.");
+}
+
+QString DatabaseErrorText(const StationError& error) {
+    return QStringLiteral("An error occured. \nError : ") + QString::number(error.number) +
+           QStringLiteral("\nDescription : ") + error.description;
 }
 
 QVariant NullToZero(const QVariant& value) {

@@ -72,28 +72,30 @@ using SliceHandler = std::function<bool(const RecordSet& slice)>;
 // calls inside it share the transaction; nested calls become savepoints.
 [[nodiscard]] StationError RunInTransaction(const std::function<StationError()>& body);
 
-// What a caller must do after GetDBSetting or CheckDatabaseVersion.
+// What a caller must do after GetDBSetting or CheckDatabaseVersion; the caller tells the person.
 enum class DbOutcome {
-    Ok,       // go on
-    Failed,   // an error to report; start-up ends
-    MustQuit, // the message is shown; the process must end now
+    Ok,            // go on
+    Failed,        // an error to report (DatabaseErrorText, critical); start-up ends
+    NotFound,      // the database cannot be opened (DatabaseNotFoundText); start-up ends
+    SettingFailed, // the version setting cannot be read (DatabaseErrorText, plain); start-up ends
 };
 
 struct DBSettingResult {
     QVariant value;
     DbOutcome outcome = DbOutcome::Ok;
+    StationError error; // set unless outcome is Ok
 };
 
 // The `Value` of the first `Settings` row with that description (letter case ignored), else
-// `fallback`; "0" when the table does not exist. A database that cannot be opened shows the
-// message about locating the database file, writes "AppPath" and asks to quit; any other error
-// shows its number and description and asks to quit.
+// `fallback`; "0" when the table does not exist. A database that cannot be opened gives NotFound;
+// any other error gives SettingFailed with the error.
 DBSettingResult GetDBSetting(const QString& description, const QVariant& fallback);
 
-// The end of a database that cannot be opened: shows "An error occured when trying to locate the
-// Dravik database file. ..." (critical, owned), writes the station folder into the setting
-// "AppPath" and returns MustQuit.
-DbOutcome ShowDatabaseNotFound();
+// "An error occured when trying to locate the Dravik database file. ...": the end of a database
+// that cannot be opened.
+QString DatabaseNotFoundText();
+// "An error occured. \nError : <number>\nDescription : <description>".
+QString DatabaseErrorText(const StationError& error);
 
 // 0 for a null value, else the value.
 QVariant NullToZero(const QVariant& value);

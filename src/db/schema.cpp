@@ -1,10 +1,7 @@
 #include "db/schema.h"
 
 #include "db/sqldialect.h"
-#include "devices/clock.h"
 #include "foundation/log.h"
-#include "settings/settingsstore.h"
-#include "settings/vraxsettings.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -66,41 +63,6 @@ StationError ownError(long number, const QString& description, const QString& te
     return Raised(LayerError(number, description), QStringLiteral("CheckDatabaseVersion"), text);
 }
 
-// The one-time conversion of the legacy label types into the settings.
-StationError convertLabelTypes() {
-    StationError error =
-        ModifyQuery(QStringLiteral("qLabelSummaryReport"), Dialect().labelSummaryReportSelect());
-    if (error.isError())
-        return error;
-
-    cVRAXSettings settings;
-    error = settings.LoadValues();
-    if (error.isError())
-        return error;
-
-    UpdatableRecordSet buttons;
-    error = RunSPReturnRWRS(QStringLiteral("qButtons"), {}, &buttons);
-    if (error.isError())
-        return error;
-    const int field = buttons.indexOf(QStringLiteral("LabelTypes.Description"));
-    // Rows after the seventh have no button; they are read and ignored.
-    for (int row = 0; row < buttons.rowCount() && row < cVRAXSettings::kLabelTypeCount; ++row)
-        settings.setLabelTitle(row + 1, buttons.value(row, field).toString());
-
-    for (int n = 1; n <= 6; ++n)
-        settings.setLabelDescription(n, GetSetting(QStringLiteral("Description%1").arg(n)));
-    settings.setLabelDescription(7, GetSetting(QStringLiteral("DescriptionOther")));
-
-    error = settings.SaveValues();
-    if (error.isError())
-        return error;
-
-    QString why;
-    if (!SaveSetting(QStringLiteral("Conversion1Date"), generalDate(Clock::current().now()), &why))
-        return ownError(kErrDataLayer, why, QStringLiteral("Conversion1Date"));
-    return {};
-}
-
 } // namespace
 
 bool CreateDeliveredDatabase(const QString& stationPath, QStringList* created, QString* error) {
@@ -133,20 +95,11 @@ bool CreateDeliveredDatabase(const QString& stationPath, QStringList* created, Q
 }
 
 VersionCheck CheckDatabaseVersion() {
-    if (GetSetting(QStringLiteral("Conversion1Date")).isEmpty()) {
-        const StationError error = convertLabelTypes();
-        // A missing database is told the same way whichever step meets it first.
-        if (error.number == kErrCannotOpen)
-            return {ShowDatabaseNotFound(), error};
-        if (error.isError())
-            return failed(error);
-    }
-
     WriteLog(QStringLiteral("DBRequiredVer=") + QString::number(kRequiredDatabaseVersion));
     const DBSettingResult setting =
         GetDBSetting(QStringLiteral("DBVersion"), QStringLiteral("0.5"));
     if (setting.outcome != DbOutcome::Ok)
-        return {setting.outcome, {}};
+        return {setting.outcome, setting.error};
     const QVariant stored = NullToZero(setting.value);
     bool isNumber = false;
     double version = stored.typeId() == QMetaType::QString

@@ -23,10 +23,9 @@ struct VersionCheck {
     StationError error; // set when outcome is Failed
 };
 
-// Start-up step: the one-time label-type conversion (guarded by the setting "Conversion1Date"),
-// then the schema upgrade to version 1, logging "DBRequiredVer=1" and "DBVer=<found version>".
-// The upgrade runs in one transaction. MustQuit means GetDBSetting showed its message; Failed
-// carries the error for start-up to report before it ends.
+// Start-up step: the schema upgrade to version 1, logging "DBRequiredVer=1" and "DBVer=<found
+// version>". The upgrade runs in one transaction. Any outcome but Ok carries the error for
+// start-up to tell before it ends.
 VersionCheck CheckDatabaseVersion();
 
 } // namespace zelkora::db
