@@ -3,9 +3,7 @@
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "devices/clock.h"
-#include "devices/prompter.h"
 #include "foundation/log.h"
-#include "foundation/message.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 
@@ -219,46 +217,6 @@ StationError CheckOutVisit(qint32 id, const QDateTime& effective, bool* alreadyC
                          {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, effective},
                           {QStringLiteral("@ID"), db::ParamInteger, 4, id}});
     });
-}
-
-CheckOutOutcome RunCheckOut(const QVariant& id, const QVariant& checkIn,
-                            const CaptureTimeFunction& captureTime) {
-    const QDateTime in = db::DateFromStored(checkIn);
-    bool idOk = false;
-    const qlonglong visit = id.toLongLong(&idOk);
-    if (!in.isValid() || !idOk || visit < std::numeric_limits<qint32>::min() ||
-        visit > std::numeric_limits<qint32>::max()) {
-        ShowMessage(CheckoutErrorText({13, QStringLiteral("Type mismatch"), {}}),
-                    MsgOk | MsgCritical, {}, true);
-        return CheckOutOutcome::Stayed;
-    }
-    const std::optional<qint16> elapsed = ElapsedMinutes(in, Clock::current().now());
-    if (!elapsed) {
-        ShowMessage(ElapsedTooLongText(), MsgOk | MsgExclamation, {}, true);
-        return CheckOutOutcome::Stayed;
-    }
-    const qint16 captured = captureTime ? captureTime(*elapsed) : qint16{0};
-    if (captured == 0)
-        return CheckOutOutcome::Stayed;
-
-    const QDateTime effective = EffectiveTime(in, captured);
-    if (ShowMessage(CheckOutConfirmationText(effective), MsgYesNo | MsgQuestion,
-                    QStringLiteral("Confirmation Required"), true) != AnswerYes)
-        return CheckOutOutcome::Stayed;
-
-    WriteLog(QStringLiteral("About to log out."));
-    bool alreadyClosed = false;
-    if (StationError e = CheckOutVisit(static_cast<qint32>(visit), effective, &alreadyClosed);
-        e.isError()) {
-        WriteLog(QStringLiteral("Check out failed: ") + e.description);
-        ShowMessage(CheckoutErrorText(e), MsgOk | MsgCritical, {}, true);
-        return CheckOutOutcome::Stayed;
-    }
-    if (alreadyClosed) {
-        ShowMessage(AlreadyCheckedOutText(), MsgOk | MsgInformation, {}, true);
-        return CheckOutOutcome::AlreadyClosed;
-    }
-    return CheckOutOutcome::CheckedOut;
 }
 
 } // namespace zelkora

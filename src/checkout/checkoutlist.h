@@ -129,20 +129,4 @@ QString CheckoutParameterText(const CheckoutPeriod& period, const QString& sortC
 [[nodiscard]] StationError CheckOutVisit(qint32 id, const QDateTime& effective,
                                          bool* alreadyClosed);
 
-// Asks the user for the minutes after check-in (the time capture window): 0 means cancelled.
-using CaptureTimeFunction = std::function<qint16(qint16 elapsed)>;
-
-// How a check-out on one row ended.
-enum class CheckOutOutcome {
-    Stayed,        // cancelled, declined, refused or failed: the visit is as it was
-    CheckedOut,    // the visit is closed: the window closes
-    AlreadyClosed, // the visit was closed elsewhere: the list should be read again
-};
-
-// The Check Out button on the row with visit `id` and stored check-in `checkIn`: the elapsed
-// minutes until now, the time capture, the confirmation (code 36, "Confirmation Required"),
-// "About to log out." and qLogOut. Every refusal and error is shown with a message.
-CheckOutOutcome RunCheckOut(const QVariant& id, const QVariant& checkIn,
-                            const CaptureTimeFunction& captureTime);
-
 } // namespace zelkora

@@ -1,6 +1,7 @@
 #include "checkout/logoutwindow.h"
 
 #include "checkout/autologout.h"
+#include "checkout/checkoutflow.h"
 #include "checkout/checkoutlistmodel.h"
 #include "checkout/timecapturewindow.h"
 #include "devices/clock.h"

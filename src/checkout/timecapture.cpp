@@ -1,7 +1,5 @@
 #include "checkout/timecapture.h"
 
-#include "devices/prompter.h"
-#include "foundation/message.h"
 #include "settings/vraxsettings.h"
 
 #include <limits>
@@ -57,32 +55,6 @@ TimeEntryCheck TimeCapture::check(const QString& hours, const QString& minutes) 
     if (minutesTotal < 0)
         return {TimeEntryVerdict::BeforeCheckIn, minutesTotal};
     return {TimeEntryVerdict::Accepted, minutesTotal};
-}
-
-std::optional<qint16> TimeCapture::Ok(const QString& hours, const QString& minutes) const {
-    const TimeEntryCheck result = check(hours, minutes);
-    switch (result.verdict) {
-    case TimeEntryVerdict::NotNumbers:
-        ShowMessage(QLatin1String(kDataErrorText), MsgOk | MsgCritical,
-                    QLatin1String(kDataErrorTitle), true);
-        return std::nullopt;
-    case TimeEntryVerdict::Overflow:
-        ShowMessage(QLatin1String(kInvalidMinutesText), MsgOk | MsgCritical, {}, true);
-        return std::nullopt;
-    case TimeEntryVerdict::InTheFuture:
-    case TimeEntryVerdict::BeforeCheckIn: {
-        const char* text =
-            result.verdict == TimeEntryVerdict::InTheFuture ? kFutureText : kBeforeCheckInText;
-        if (ShowMessage(QLatin1String(text), MsgOkCancel | MsgInformation, {}, true) ==
-            AnswerCancel)
-            return Cancel();
-        return std::nullopt;
-    }
-    case TimeEntryVerdict::Accepted:
-        break;
-    }
-    SetCapturedMinutes(result.total);
-    return result.total;
 }
 
 qint16 TimeCapture::Cancel() {

@@ -55,12 +55,6 @@ public:
     // minutes, the total is worked out in 16-bit arithmetic.
     TimeEntryCheck check(const QString& hours, const QString& minutes) const;
 
-    // The Ok button: checks the entry and shows the message of a refused one ("Data Error",
-    // the invalid minutes, or the future and before-check-in messages with OK and Cancel, code
-    // 65). Returns the minutes to close the dialog with, setting CapturedMinutes (0 after
-    // Cancel in a range message), or nullopt to keep the dialog open for correction.
-    std::optional<qint16> Ok(const QString& hours, const QString& minutes) const;
-
     // Cancel and the close box: CapturedMinutes becomes 0.
     static qint16 Cancel();
 

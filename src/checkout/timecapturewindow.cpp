@@ -1,5 +1,6 @@
 #include "checkout/timecapturewindow.h"
 
+#include "checkout/checkoutflow.h"
 #include "foundation/log.h"
 #include "foundation/resources.h"
 #include "util/twips.h"
@@ -126,7 +127,8 @@ void TimeCaptureWindow::InitForm(qint16 totalMinutes) {
 }
 
 void TimeCaptureWindow::okClicked() {
-    const std::optional<qint16> result = m_capture.Ok(txtHours->text(), txtMinutes->text());
+    const std::optional<qint16> result =
+        TimeCaptureOk(m_capture, txtHours->text(), txtMinutes->text());
     if (!result)
         return; // stays open for correction, the entry as typed
     // An accepted entry, or 0 after Cancel in one of the range messages: either way it closes.
