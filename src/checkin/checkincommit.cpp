@@ -4,7 +4,6 @@
 #include "db/accessdatabase.h"
 #include "devices/clock.h"
 #include "foundation/log.h"
-#include "foundation/message.h"
 #include "foundation/sharedroutines.h"
 #include "foundation/stationfolder.h"
 #include "settings/settingsstore.h"
@@ -12,10 +11,6 @@
 namespace zelkora {
 
 namespace {
-
-constexpr char kPrintFailure[] =
-    "Please make sure you have a printer selected in the Default Settings screen.";
-constexpr char kPrintFailureTitle[] = "An error occurred while printing.";
 
 db::Parameter text(const char* name, const QString& value) {
     return {QLatin1String(name), db::ParamVarChar, kTextColumnSize, value};
@@ -48,7 +43,7 @@ CheckInCommit::Outcome CheckInCommit::run(bool checkOut, const EntryValues& entr
     if (!m_visit) {
         const EntryValidation validation = ValidateEntry(m_settings, entry);
         if (!validation.ok()) {
-            ShowMessage(validation.message, MsgOk | MsgExclamation);
+            m_invalidMessage = validation.message;
             return Outcome::Invalid;
         }
         // One time for the log-in, the log-out and the printed date.
@@ -196,8 +191,6 @@ CheckInCommit::Outcome CheckInCommit::fail(const StationError& error) {
     WriteLog(QStringLiteral("Check-in failed: ") + QString::number(error.number) +
              QStringLiteral(" ") + error.description + QStringLiteral(" (") + error.source +
              QLatin1Char(')'));
-    ShowMessage(QLatin1String(kPrintFailure), MsgOk | MsgCritical,
-                QLatin1String(kPrintFailureTitle));
     return Outcome::Failed;
 }
 

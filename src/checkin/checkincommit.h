@@ -39,8 +39,8 @@ struct EntryPictures {
 class CheckInCommit {
 public:
     enum class Outcome {
-        Invalid, // a validation message was shown; nothing was done
-        Failed,  // the failure message was shown; what was done before it stays done
+        Invalid, // the entry is refused (invalidMessage() says why); nothing was done
+        Failed,  // printing or storing failed (logged); what was done before it stays done
         Done,    // stored and printed as configured: the window closes
     };
 
@@ -50,6 +50,9 @@ public:
 
     // Runs the commit for Check In (`checkOut` false) or Check Out with what the window holds.
     Outcome run(bool checkOut, const EntryValues& entry, const EntryPictures& pictures);
+
+    // Why the last run refused the entry (Outcome::Invalid).
+    const QString& invalidMessage() const { return m_invalidMessage; }
 
     // True once the visit is stored: the entry may no longer change.
     bool visitStored() const { return m_visit.has_value(); }
@@ -89,6 +92,12 @@ private:
     std::optional<StoredVisit> m_visit;
     QString m_photoPath;
     clsReportInfo m_info;
+    QString m_invalidMessage;
 };
+
+// What the desk is told when a run failed (Outcome::Failed): the cause is in the log.
+inline constexpr char kPrintFailure[] =
+    "Please make sure you have a printer selected in the Default Settings screen.";
+inline constexpr char kPrintFailureTitle[] = "An error occurred while printing.";
 
 } // namespace zelkora

@@ -1,6 +1,7 @@
 #include "checkin/labeldatawindow.h"
 
 #include "capture/startcapture.h"
+#include "checkin/checkinmessages.h"
 #include "controls/autosize/autosizetextbox.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
@@ -551,7 +552,7 @@ void LabelDataWindow::commitClicked(bool checkOut) {
     if (!m_commit || !m_gate)
         return;
     const EntryPictures pictures{m_gate->pictureTaken(), m_photo, m_gate->idScanned(), m_idCard};
-    const CheckInCommit::Outcome outcome = m_commit->run(checkOut, entryValues(), pictures);
+    const CheckInCommit::Outcome outcome = RunCheckIn(*m_commit, checkOut, entryValues(), pictures);
     if (outcome == CheckInCommit::Outcome::Done) {
         accept();
         return;

@@ -3,6 +3,7 @@
 #include "../../printing/cupsserver.h"
 #include "checkin/badgeprinting.h"
 #include "checkin/checkincommit.h"
+#include "checkin/checkinmessages.h"
 #include "db/dbtestsupport.h"
 #include "foundation/log.h"
 #include "support/fixedclock.h"
@@ -53,7 +54,7 @@ TEST_F(CheckInToCupsTest, BadgeIsAJobOfTheLabelTypesQueueWithItsRollAndPaper) {
         SCOPED_TRACE(std::string(c.queue) + " roll " + std::to_string(c.roll));
         const QList<int> before = test::CupsServer::running()->jobIds();
         CheckInCommit commit(settings(c.queue, c.roll, c.size), &printer, LabelPaperSelector());
-        ASSERT_EQ(commit.run(false, visitor(), {}), CheckInCommit::Outcome::Done);
+        ASSERT_EQ(RunCheckIn(commit, false, visitor(), {}), CheckInCommit::Outcome::Done);
         EXPECT_TRUE(prompter.messages.isEmpty());
 
         QList<int> jobs = test::CupsServer::running()->jobIds();
@@ -79,7 +80,7 @@ TEST_F(CheckInToCupsTest, UnknownQueueKeepsTheVisitAndShowsThePrinterMessage) {
     ZELKORA_REQUIRE_CUPS();
     ReportBadgePrinter printer;
     CheckInCommit commit(settings("NoSuchQueue", 0, 0), &printer, LabelPaperSelector());
-    EXPECT_EQ(commit.run(false, visitor(), {}), CheckInCommit::Outcome::Failed);
+    EXPECT_EQ(RunCheckIn(commit, false, visitor(), {}), CheckInCommit::Outcome::Failed);
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages.at(0).text,
               QStringLiteral("Please make sure you have a printer selected in the Default Settings "
@@ -108,7 +109,7 @@ TEST_F(CheckInToCupsTest, NoPrinterNamedPrintsOnTheDefaultQueueWithoutAnUnreadab
     ReportBadgePrinter printer;
     const QList<int> before = cups.jobIds();
     CheckInCommit commit(s, &printer, LabelPaperSelector());
-    const CheckInCommit::Outcome outcome = commit.run(false, visitor(), {});
+    const CheckInCommit::Outcome outcome = RunCheckIn(commit, false, visitor(), {});
     QList<int> jobs = cups.jobIds();
     for (int id : before)
         jobs.removeOne(id);

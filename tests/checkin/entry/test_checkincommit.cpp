@@ -1,6 +1,7 @@
 // The check-in commit on a real SQLite database in the test's station folder, printing through
 // a recording printer.
 #include "checkin/checkincommit.h"
+#include "checkin/checkinmessages.h"
 #include "db/dbtestsupport.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
@@ -33,7 +34,7 @@ protected:
                    const EntryPictures& pictures = {}) {
         if (!m_commit)
             m_commit = std::make_unique<CheckInCommit>(settings, &printer, paper());
-        return m_commit->run(checkOut, entry, pictures);
+        return RunCheckIn(*m_commit, checkOut, entry, pictures);
     }
     CheckInCommit& current() { return *m_commit; }
 
@@ -252,7 +253,8 @@ TEST_F(CheckInCommitTest, DatabaseFailureStoresNothingAndShowsThePrinterMessage)
 
 TEST_F(CheckInCommitTest, WithoutAPrinterPrintingFails) {
     CheckInCommit commitWithoutPrinter(settings, nullptr, {});
-    EXPECT_EQ(commitWithoutPrinter.run(false, named(QStringLiteral("Ann")), {}), Outcome::Failed);
+    EXPECT_EQ(RunCheckIn(commitWithoutPrinter, false, named(QStringLiteral("Ann")), {}),
+              Outcome::Failed);
     EXPECT_EQ(prompter.messages.size(), 1);
 }
 
@@ -288,7 +290,8 @@ TEST_F(CheckInCommitTest, ImagePathFollowsTheGraphicOption) {
         settings.UseWebcamImage = c.useWebcam;
         printer.prints.clear();
         CheckInCommit one(settings, &printer, {});
-        ASSERT_EQ(one.run(false, named(QStringLiteral("Ann")), {}), Outcome::Done) << c.what;
+        ASSERT_EQ(RunCheckIn(one, false, named(QStringLiteral("Ann")), {}), Outcome::Done)
+            << c.what;
         const QString expected = *c.expected ? stationDir() + QLatin1String(c.expected) : QString();
         EXPECT_EQ(printer.prints.value(0).info.ImagePath, expected) << c.what;
     }
