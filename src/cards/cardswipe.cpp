@@ -4,7 +4,6 @@
 #include "db/parameter.h"
 #include "devices/clock.h"
 #include "foundation/log.h"
-#include "foundation/message.h"
 #include "foundation/programstate.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
@@ -159,10 +158,6 @@ void ForgetCardHolder() {
 QString CardSwipeErrorText(const StationError& error) {
     return QStringLiteral("An error was fired when processing the RFID card:\r\n\r\n") +
            QString::number(error.number) + QStringLiteral("  ") + error.description;
-}
-
-void ShowCardSwipeError(const StationError& error) {
-    ShowMessage(CardSwipeErrorText(error), MsgOk | MsgCritical, {}, true);
 }
 
 CardSwipe::CardSwipe(BadgeTitleSource badgeTitle)

@@ -42,8 +42,6 @@ void ForgetCardHolder();
 
 // The message for a swipe that failed on the database.
 QString CardSwipeErrorText(const StationError& error);
-// Shows CardSwipeErrorText through the common message routine, owned by the active window.
-void ShowCardSwipeError(const StationError& error);
 
 // The card buffer of the main window: a keyboard-wedge card reader types the card number and
 // Enter. Every character typed since the last swipe belongs to the next card number; there is no

@@ -1,5 +1,7 @@
 #include "cards/cardswipefilter.h"
 
+#include "foundation/message.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -29,6 +31,10 @@ bool CardSwipeFilter::eventFilter(QObject* watched, QEvent* event) {
     if (outcome.swipe)
         Q_EMIT cardSwiped(*outcome.swipe);
     return outcome.swallowed;
+}
+
+void ShowCardSwipeError(const StationError& error) {
+    ShowMessage(CardSwipeErrorText(error), MsgOk | MsgCritical, {}, true);
 }
 
 } // namespace zelkora

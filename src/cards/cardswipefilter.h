@@ -37,4 +37,7 @@ private:
     CardSwipe m_cardSwipe;
 };
 
+// Shows CardSwipeErrorText through the common message routine, owned by the active window.
+void ShowCardSwipeError(const StationError& error);
+
 } // namespace zelkora

@@ -1,3 +1,4 @@
+#include "cards/cardswipefilter.h"
 #include "cardswipetest.h"
 #include "support/scriptedprompter.h"
 
