@@ -1,3 +1,5 @@
+include(ZelkoraLayers)
+
 # Flags every target of the project shares, carried by one INTERFACE target.
 add_library(zelkora_flags INTERFACE)
 add_library(Zelkora::flags ALIAS zelkora_flags)
@@ -32,10 +34,15 @@ if(ZELKORA_SANITIZE)
     target_link_options(zelkora_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
-# zelkora_add_library(NAME <target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [SHARED])
+# zelkora_add_library(<target> LAYER <layer> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
+#                     [SHARED])
 # A small library of one source folder; its public headers are included as <folder/header.h>.
+# Its layer (cmake/ZelkoraLayers.cmake) decides what it may link.
 function(zelkora_add_library name)
-    cmake_parse_arguments(ARG "SHARED" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SHARED" "LAYER" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    if(NOT ARG_LAYER)
+        message(FATAL_ERROR "zelkora_add_library(${name}): LAYER is missing")
+    endif()
     if(ARG_SHARED)
         add_library(${name} SHARED ${ARG_SOURCES})
     else()
@@ -43,4 +50,5 @@ function(zelkora_add_library name)
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE zelkora_flags ${ARG_PRIVATE_LIBS})
+    zelkora_set_layer(${name} ${ARG_LAYER})
 endfunction()
