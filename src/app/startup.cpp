@@ -100,6 +100,10 @@ void RegisterStationWindows(WindowRegistry& registry) {
 int Main(bool interactive) {
     SingleInstance instance(GetAppPath());
     if (!instance.acquire()) {
+        if (!instance.error().isEmpty()) {
+            ShowMessage(instance.error(), MsgCritical);
+            return 1;
+        }
         ShowMessage(QStringLiteral("The application is already running"), MsgExclamation,
                     QStringLiteral("OrvSecurity"));
         return 1;

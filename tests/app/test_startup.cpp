@@ -96,11 +96,21 @@ TEST_F(StartupTest, SecondCopyIsRefusedWithoutWritingALogLine) {
 TEST_F(StartupTest, StationFolderThatCannotBeMadeEndsWithAMessageNamingIt) {
     writeFile(root() + QStringLiteral("/blocker"), "x");
     qputenv("ZELKORA_HOME", (root() + QStringLiteral("/blocker/station")).toLocal8Bit());
-    test::ScriptedPrompter prompter;
-    EXPECT_NE(Main(false), 0);
-    ASSERT_EQ(prompter.messages.size(), 1);
-    EXPECT_TRUE(prompter.messages[0].text.contains(root() + QStringLiteral("/blocker/station")));
-    EXPECT_EQ(prompter.messages[0].code, 16);
+    // With a runtime folder the lock goes there; without one it is kept in the station folder,
+    // which cannot be made either: never taken for a running copy.
+    for (const bool runtime : {true, false}) {
+        SCOPED_TRACE(runtime);
+        if (!runtime)
+            qunsetenv("XDG_RUNTIME_DIR");
+        test::ScriptedPrompter prompter;
+        EXPECT_NE(Main(false), 0);
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_TRUE(prompter.messages[0].text.contains(root() + QStringLiteral("/blocker/station")))
+            << prompter.messages[0].text.toStdString();
+        EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("Not a directory")))
+            << prompter.messages[0].text.toStdString();
+        EXPECT_EQ(prompter.messages[0].code, 16);
+    }
 }
 
 } // namespace
