@@ -361,7 +361,7 @@ DBSettingResult GetDBSetting(const QString& description, const QVariant& fallbac
     if (error.number == kErrNoTable)
         return {QStringLiteral("0"), DbOutcome::Ok};
     if (error.number == kErrCannotOpen)
-        return {{}, ShowDatabaseNotFound()};
+        return {{}, ShowDatabaseNotFound(error)};
     ShowMessage(QStringLiteral("An error occured. \nError : %1\nDescription : %2")
                     .arg(error.number)
                     .arg(error.description),
@@ -369,11 +369,14 @@ DBSettingResult GetDBSetting(const QString& description, const QVariant& fallbac
     return {{}, DbOutcome::MustQuit};
 }
 
-DbOutcome ShowDatabaseNotFound() {
-    ShowMessage(QStringLiteral("An error occured when trying to locate the Dravik database file. "
-                               "This program will close.\nRestart the program to reset the path "
-                               "to the database."),
-                MsgCritical, {}, true);
+DbOutcome ShowDatabaseNotFound(const StationError& cause) {
+    QString text = QStringLiteral("An error occured when trying to locate the Dravik database "
+                                  "file. This program will close.\nRestart the program to reset "
+                                  "the path to the database.");
+    // "Locate" is seldom the cause: a file of another user or a full disk read the same.
+    if (!cause.description.isEmpty())
+        text += QStringLiteral("\n\n") + cause.description;
+    ShowMessage(text, MsgCritical, {}, true);
     SaveSetting(QStringLiteral("AppPath"), GetAppPath()); // nothing reads it back
     return DbOutcome::MustQuit;
 }

@@ -91,9 +91,10 @@ struct DBSettingResult {
 DBSettingResult GetDBSetting(const QString& description, const QVariant& fallback);
 
 // The end of a database that cannot be opened: shows "An error occured when trying to locate the
-// Dravik database file. ..." (critical, owned), writes the station folder into the setting
-// "AppPath" and returns MustQuit.
-DbOutcome ShowDatabaseNotFound();
+// Dravik database file. ..." (critical, owned) followed by the cause when one is given (the file
+// and the system's reason), writes the station folder into the setting "AppPath" and returns
+// MustQuit.
+DbOutcome ShowDatabaseNotFound(const StationError& cause = {});
 
 // 0 for a null value, else the value.
 QVariant NullToZero(const QVariant& value);

@@ -65,7 +65,7 @@ bool buildDatabase(const QString& path, QString* error) {
             ok = ok && query.exec(QStringLiteral("COMMIT"));
             if (!ok) {
                 *error = QStringLiteral("The database %1 cannot be built: %2")
-                             .arg(path, Dialect().translate(query.lastError()).description);
+                             .arg(path, Dialect().translate(db, query.lastError()).description);
                 query.exec(QStringLiteral("ROLLBACK"));
             }
             query = QSqlQuery();
@@ -189,7 +189,7 @@ VersionCheck CheckDatabaseVersion() {
         const StationError error = convertLabelTypes();
         // A missing database is told the same way whichever step meets it first.
         if (error.number == kErrCannotOpen)
-            return {ShowDatabaseNotFound(), error};
+            return {ShowDatabaseNotFound(error), error};
         if (error.isError())
             return failed(error);
     }

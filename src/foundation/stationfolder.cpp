@@ -78,6 +78,67 @@ bool makeFolders(const QString& path, ProvisionJournal& journal, QString* why) {
     return true;
 }
 
+// Copies `source` to `target` through a temporary name beside it, never over a file already
+// there (`made` tells); mode 0600. On failure nothing is left and `why` holds the system's reason
+// (Qt's own copy reports a full disk as "Unknown error").
+bool copyFile(const QString& source, const QString& target, bool* made, QString* why) {
+    *made = false;
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    const QByteArray part = to + ".part-" + QByteArray::number(QCoreApplication::applicationPid());
+    int number = 0;
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *why = QStringLiteral("%1 cannot be read (%2)")
+                   .arg(QDir::toNativeSeparators(source), systemError(errno));
+        return false;
+    }
+    const int out = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        number = errno;
+    } else {
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(in, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                number = got < 0 ? errno : 0;
+                break;
+            }
+            for (ssize_t done = 0; done < got && number == 0;) {
+                const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+                if (put < 0 && errno != EINTR)
+                    number = errno;
+                else if (put > 0)
+                    done += put;
+            }
+            if (number != 0)
+                break;
+        }
+        if (number == 0 && ::fsync(out) != 0)
+            number = errno;
+        if (::close(out) != 0 && number == 0)
+            number = errno;
+        // link() never replaces: a file already there is kept.
+        if (number == 0) {
+            if (::link(part.constData(), to.constData()) == 0)
+                *made = true;
+            else if (errno != EEXIST)
+                number = errno;
+        }
+        ::unlink(part.constData());
+    }
+    ::close(in);
+    if (number != 0) {
+        *why = QStringLiteral("%1 cannot be copied to %2 (%3)")
+                   .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target),
+                        systemError(number));
+        return false;
+    }
+    return true;
+}
+
 // The lock every station provisioning one folder takes, so that only one of several desks
 // starting together builds it and the others find it complete. flock is released by the kernel
 // when its holder dies, and works on local and network folders alike.
@@ -219,15 +280,11 @@ ProvisionResult ProvisionStationFolder(QString* error, const ProvisionStep& extr
             continue;
         if (!makeFolders(QFileInfo(target).path(), inner, &why))
             return fail(why);
-        QFile in(source);
-        if (!in.copy(target)) {
-            // The copy goes through a temporary file, so a failed one leaves nothing behind.
-            return fail(QStringLiteral("%1 cannot be copied to %2 (%3)")
-                            .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target),
-                                 in.errorString()));
-        }
-        inner.created(target);
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        bool made = false;
+        if (!copyFile(source, target, &made, &why))
+            return fail(why);
+        if (made)
+            inner.created(target);
     }
 
     if (!makeFolders(station + QStringLiteral("photos"), inner, &why))
@@ -247,9 +304,12 @@ ProvisionResult ProvisionStationFolder(QString* error, const ProvisionStep& extr
     const QByteArray stamp = "Provisioned " +
                              Clock::current().now().toString(Qt::ISODate).toUtf8() +
                              " by Zelkora " ZELKORA_VERSION "\n";
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly) || out.write(stamp) < 0 || !out.commit()) {
+        const int number = errno;
         return fail(QStringLiteral("the marker %1 cannot be written (%2)")
-                        .arg(QDir::toNativeSeparators(marker), out.errorString()));
+                        .arg(QDir::toNativeSeparators(marker),
+                             number != 0 ? systemError(number) : out.errorString()));
     }
     return ProvisionResult::Provisioned;
 }
