@@ -221,7 +221,6 @@ TEST_F(StartupTest, DatabaseTheStationMayNotOpenIsNamedWithTheSystemsReason) {
         QProcess::execute(QStringLiteral("chown"),
                           {QStringLiteral("-R"), QStringLiteral("65534:65534"), root()});
         QProcess::execute(QStringLiteral("chown"), {QStringLiteral("0:0"), database});
-        QFile::setPermissions(root(), QFileDevice::Permissions(0x7755));
         command = QStringList{setpriv, QStringLiteral("--reuid=65534"),
                               QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")} +
                   command;

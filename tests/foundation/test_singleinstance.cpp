@@ -80,7 +80,9 @@ TEST_F(SingleInstanceTest, UnusableRuntimeFolderStillGivesAPrivateWorkingLock) {
     QDir().mkpath(foreign);
     QFile::setPermissions(foreign,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const bool canGiveAway = ::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0;
+    // Only root can hand a folder to another user.
+    const bool canGiveAway =
+        ::geteuid() == 0 && ::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0;
 
     struct Case {
         const char* what;
@@ -95,7 +97,7 @@ TEST_F(SingleInstanceTest, UnusableRuntimeFolderStillGivesAPrivateWorkingLock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.runtime == foreign && !canGiveAway)
-            continue; // only root can hand a folder to another user
+            continue;
         if (c.runtime.isNull())
             qunsetenv("XDG_RUNTIME_DIR");
         else
@@ -123,7 +125,7 @@ TEST_F(SingleInstanceTest, StaleLockPlantedInTheSharedTempFolderDoesNotStopTheSt
     const QString taken =
         sharedTemp + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name);
     QDir().mkpath(taken);
-    if (::chown(QFile::encodeName(taken).constData(), 65534, 65534) != 0)
+    if (::geteuid() != 0 || ::chown(QFile::encodeName(taken).constData(), 65534, 65534) != 0)
         GTEST_SKIP() << "only root can hand a folder to another user";
     const QByteArray hash =
         QCryptographicHash::hash(QDir::cleanPath(stationDir()).toUtf8(), QCryptographicHash::Sha1)
