@@ -43,8 +43,8 @@ void showDatabaseError(const StationError& error) {
 }
 
 // The end of a database that cannot be opened.
-void showDatabaseNotFound() {
-    ShowMessage(db::DatabaseNotFoundText(), MsgCritical, {}, true);
+void showDatabaseNotFound(const StationError& cause) {
+    ShowMessage(db::DatabaseNotFoundText(cause), MsgCritical, {}, true);
     SaveSetting(QStringLiteral("AppPath"), GetAppPath()); // nothing reads it back
 }
 
@@ -120,7 +120,7 @@ bool BringDatabaseUpToDate() {
     case db::DbOutcome::Ok:
         return true;
     case db::DbOutcome::NotFound:
-        showDatabaseNotFound();
+        showDatabaseNotFound(check.error);
         return false;
     case db::DbOutcome::SettingFailed:
         ShowMessage(db::DatabaseErrorText(check.error), MsgOk, {}, true);
@@ -135,6 +135,10 @@ bool BringDatabaseUpToDate() {
 int Main(bool interactive) {
     SingleInstance instance(GetAppPath());
     if (!instance.acquire()) {
+        if (!instance.error().isEmpty()) {
+            ShowMessage(instance.error(), MsgCritical);
+            return 1;
+        }
         ShowMessage(QStringLiteral("The application is already running"), MsgExclamation,
                     QStringLiteral("OrvSecurity"));
         return 1;

@@ -363,10 +363,14 @@ DBSettingResult GetDBSetting(const QString& description, const QVariant& fallbac
     return {{}, DbOutcome::SettingFailed, error};
 }
 
-QString DatabaseNotFoundText() {
-    return QStringLiteral("An error occured when trying to locate the Dravik database file. "
-                          "This program will close.\nRestart the program to reset the path to the "
-                          "database.");
+QString DatabaseNotFoundText(const StationError& cause) {
+    QString text = QStringLiteral("An error occured when trying to locate the Dravik database "
+                                  "file. This program will close.\nRestart the program to reset "
+                                  "the path to the database.");
+    // "Locate" is seldom the cause: a file of another user or a full disk read the same.
+    if (!cause.description.isEmpty())
+        text += QStringLiteral("\n\n") + cause.description;
+    return text;
 }
 
 QString DatabaseErrorText(const StationError& error) {

@@ -92,8 +92,9 @@ struct DBSettingResult {
 DBSettingResult GetDBSetting(const QString& description, const QVariant& fallback);
 
 // "An error occured when trying to locate the Dravik database file. ...": the end of a database
-// that cannot be opened.
-QString DatabaseNotFoundText();
+// that cannot be opened, followed by the cause when one is given (the file and the system's
+// reason).
+QString DatabaseNotFoundText(const StationError& cause = {});
 // "An error occured. \nError : <number>\nDescription : <description>".
 QString DatabaseErrorText(const StationError& error);
 

@@ -4,12 +4,18 @@
 #include "foundation/log.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
 
 namespace zelkora::db {
 
@@ -20,6 +26,18 @@ QAtomicInt g_provisionSerial = 0;
 void removeDatabaseFiles(const QString& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(path + QLatin1String(suffix));
+}
+
+// Removes the build files this host's processes left when they died mid-build. Files of live
+// processes, and of other hosts sharing the folder, are theirs.
+void removeAbandonedBuilds(const QString& folder, const QString& prefix) {
+    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*.new*")},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong();
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(folder + name);
+    }
 }
 
 // Builds the delivered schema into a new file at `path`.
@@ -44,7 +62,7 @@ bool buildDatabase(const QString& path, QString* error) {
             ok = ok && query.exec(QStringLiteral("COMMIT"));
             if (!ok) {
                 *error = QStringLiteral("The database %1 cannot be built: %2")
-                             .arg(path, Dialect().translate(query.lastError()).description);
+                             .arg(path, Dialect().translate(db, query.lastError()).description);
                 query.exec(QStringLiteral("ROLLBACK"));
             }
             query = QSqlQuery();
@@ -63,6 +81,27 @@ StationError ownError(long number, const QString& description, const QString& te
     return Raised(LayerError(number, description), QStringLiteral("CheckDatabaseVersion"), text);
 }
 
+// The stored schema version ("DBVersion", 0.5 when unset, 0 without a Settings table).
+VersionCheck readVersion(double* version) {
+    const DBSettingResult setting =
+        GetDBSetting(QStringLiteral("DBVersion"), QStringLiteral("0.5"));
+    if (setting.outcome != DbOutcome::Ok)
+        return {setting.outcome, setting.error};
+    const QVariant stored = NullToZero(setting.value);
+    bool isNumber = false;
+    *version = stored.typeId() == QMetaType::QString
+                   ? stored.toString().trimmed().toDouble(&isNumber)
+                   : stored.toDouble(&isNumber);
+    if (!isNumber) {
+        return failed(ownError(kErrTypeMismatch,
+                               QStringLiteral("The database version \"%1\" in table Settings is "
+                                              "not a number.")
+                                   .arg(stored.toString()),
+                               QStringLiteral("DBVersion")));
+    }
+    return {};
+}
+
 } // namespace
 
 bool CreateDeliveredDatabase(const QString& stationPath, QStringList* created, QString* error) {
@@ -73,9 +112,14 @@ bool CreateDeliveredDatabase(const QString& stationPath, QStringList* created, Q
     if (QFileInfo::exists(target))
         return true; // a database already there may hold visits: never replace it
 
-    const QString building =
-        folder + QStringLiteral(".") + QLatin1String(kDatabaseFileName) + QStringLiteral(".new");
-    removeDatabaseFiles(building); // the remains of an interrupted provisioning
+    // A name no other process uses: several desks may build at the same moment.
+    const QString prefix = QStringLiteral(".") + QLatin1String(kDatabaseFileName) +
+                           QLatin1Char('.') + QSysInfo::machineHostName() + QLatin1Char('-');
+    removeAbandonedBuilds(folder, prefix);
+    const QString building = folder + prefix +
+                             QStringLiteral("%1-%2.new")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(g_provisionSerial.fetchAndAddRelaxed(1));
     QString why;
     if (!buildDatabase(building, &why)) {
         removeDatabaseFiles(building);
@@ -83,10 +127,18 @@ bool CreateDeliveredDatabase(const QString& stationPath, QStringList* created, Q
             *error = why;
         return false;
     }
-    if (!QFile::rename(building, target)) {
-        removeDatabaseFiles(building);
+    // Published with link(), which never replaces: a database another desk published first wins.
+    const int published =
+        ::link(QFile::encodeName(building).constData(), QFile::encodeName(target).constData()) == 0
+            ? 0
+            : errno;
+    removeDatabaseFiles(building);
+    if (published == EEXIST)
+        return true;
+    if (published != 0) {
         if (error)
-            *error = QStringLiteral("The database %1 cannot be created.").arg(target);
+            *error = QStringLiteral("The database %1 cannot be created (%2).")
+                         .arg(target, QString::fromLocal8Bit(strerror(published)));
         return false;
     }
     if (created)
@@ -96,29 +148,27 @@ bool CreateDeliveredDatabase(const QString& stationPath, QStringList* created, Q
 
 VersionCheck CheckDatabaseVersion() {
     WriteLog(QStringLiteral("DBRequiredVer=") + QString::number(kRequiredDatabaseVersion));
-    const DBSettingResult setting =
-        GetDBSetting(QStringLiteral("DBVersion"), QStringLiteral("0.5"));
-    if (setting.outcome != DbOutcome::Ok)
-        return {setting.outcome, setting.error};
-    const QVariant stored = NullToZero(setting.value);
-    bool isNumber = false;
-    double version = stored.typeId() == QMetaType::QString
-                         ? stored.toString().trimmed().toDouble(&isNumber)
-                         : stored.toDouble(&isNumber);
-    if (!isNumber) {
-        return failed(ownError(kErrTypeMismatch,
-                               QStringLiteral("The database version \"%1\" in table Settings is "
-                                              "not a number.")
-                                   .arg(stored.toString()),
-                               QStringLiteral("DBVersion")));
-    }
+    double version = 0;
+    if (const VersionCheck read = readVersion(&version); read.outcome != DbOutcome::Ok)
+        return read;
     WriteLog(QStringLiteral("DBVer=") + QString::number(version));
 
     if (version >= kRequiredDatabaseVersion)
         return {}; // no downgrade exists
 
-    // All steps in one transaction, so that a crash never leaves a version in between.
+    // All steps in one transaction, so that a crash never leaves a version in between. The
+    // version is read again under the transaction's write lock: another desk starting on the same
+    // database may have upgraded it since.
     const StationError error = RunInTransaction([&]() -> StationError {
+        if (const VersionCheck again = readVersion(&version); again.outcome != DbOutcome::Ok) {
+            return again.error.isError()
+                       ? again.error
+                       : ownError(kErrDataLayer,
+                                  QStringLiteral("The database version cannot be read."),
+                                  QStringLiteral("DBVersion"));
+        }
+        if (version >= kRequiredDatabaseVersion)
+            return {};
         if (version == 0) {
             StationError step = RunSQL(Dialect().createSettingsTable());
             if (!step.isError())

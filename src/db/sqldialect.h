@@ -36,8 +36,9 @@ public:
     // Applies a new busy timeout to an open connection.
     virtual void setBusyTimeout(QSqlDatabase& db, int busyTimeoutMs) const = 0;
 
-    // The number and description of an engine error, with the engine as its source.
-    virtual StationError translate(const QSqlError& error) const = 0;
+    // The number and description of an engine error of `db`, with the engine as its source and,
+    // for a failure of the file system, the system's reason.
+    virtual StationError translate(const QSqlDatabase& db, const QSqlError& error) const = 0;
 
     // The delivered schema: tables Labels and LabelTypes with its default titles, the views
     // qButtons, qGetLastLabelID and qLabelSummaryReport, and their indexes.

@@ -2,6 +2,7 @@
 
 #include "db/dberror.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -9,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -56,6 +59,24 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+QString SqliteMessage(sqlite3* db, int code) {
+    QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    switch (code & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        if (const int number = sqlite3_system_errno(db); number != 0)
+            text +=
+                QStringLiteral(" (") + QString::fromLocal8Bit(strerror(number)) + QLatin1Char(')');
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
 QString SqliteDialect::driverName() const {
     return QStringLiteral("QSQLITE");
 }
@@ -83,9 +104,16 @@ bool SqliteDialect::openExisting(QSqlDatabase& db, const QString& path, int busy
         QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     db.setDatabaseName(uriFor(path));
     if (!db.open()) {
-        *error = openError(kErrCannotOpen, QStringLiteral("The database file %1 cannot be opened "
-                                                          "(%2).")
-                                               .arg(path, db.lastError().databaseText()));
+        // The driver drops the connection, and with it the system's reason: ask the file.
+        QString why = db.lastError().databaseText();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        else
+            why += QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno));
+        *error =
+            openError(kErrCannotOpen,
+                      QStringLiteral("The database file %1 cannot be opened (%2).").arg(path, why));
         return false;
     }
     if (sqlite3* handle = SqliteHandle(db); handle && sqlite3_db_readonly(handle, "main") == 1) {
@@ -131,7 +159,7 @@ bool SqliteDialect::configure(QSqlDatabase& db, const QString& path, StationErro
          {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL")}) {
         QSqlQuery query(db);
         if (!query.exec(pragma)) {
-            StationError e = translate(query.lastError());
+            StationError e = translate(db, query.lastError());
             if (e.number == kErrNotADatabase)
                 e.description = QStringLiteral("The file %1 is not a database.").arg(path);
             else
@@ -151,11 +179,14 @@ void SqliteDialect::setBusyTimeout(QSqlDatabase& db, int busyTimeoutMs) const {
         sqlite3_busy_timeout(handle, busyTimeoutMs);
 }
 
-StationError SqliteDialect::translate(const QSqlError& error) const {
+StationError SqliteDialect::translate(const QSqlDatabase& db, const QSqlError& error) const {
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();
-    return SqliteError(error.nativeErrorCode().toLong(), text);
+    const long code = error.nativeErrorCode().toLong();
+    if (sqlite3* handle = SqliteHandle(db); handle && code != 0)
+        text = SqliteMessage(handle, static_cast<int>(code));
+    return SqliteError(code, text);
 }
 
 StationError SqliteError(long code, const QString& text) {

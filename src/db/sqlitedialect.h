@@ -15,6 +15,11 @@ StationError SqliteError(long code, const QString& message);
 // The SQLite connection behind an open QSQLITE database; nullptr when there is none.
 sqlite3* SqliteHandle(const QSqlDatabase& db);
 
+// SQLite's message for a failure with result `code` on `db`, followed by the system's reason when
+// the failure came from the file system (a full disk, a file of another user): "disk I/O error"
+// alone names no cause anyone can fix.
+QString SqliteMessage(sqlite3* db, int code);
+
 class SqliteDialect final : public SqlDialect {
 public:
     QString driverName() const override;
@@ -24,7 +29,7 @@ public:
     bool createNew(QSqlDatabase& db, const QString& path, int busyTimeoutMs,
                    StationError* error) const override;
     void setBusyTimeout(QSqlDatabase& db, int busyTimeoutMs) const override;
-    StationError translate(const QSqlError& error) const override;
+    StationError translate(const QSqlDatabase& db, const QSqlError& error) const override;
     QStringList deliveredSchema() const override;
     QString createSettingsTable() const override;
     QString createPredefinedListTable() const override;

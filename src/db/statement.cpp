@@ -32,10 +32,6 @@ bool isNullValue(const QVariant& value) {
     }
 }
 
-QString errorText(sqlite3* db) {
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
 } // namespace
 
 Statement::Statement(sqlite3_stmt* statement)
@@ -58,7 +54,7 @@ std::unique_ptr<Statement> Statement::prepare(sqlite3* db, const QString& sql, b
         sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()),
                            persistent ? SQLITE_PREPARE_PERSISTENT : 0, &statement, &tail);
     if (rc != SQLITE_OK) {
-        *error = SqliteError(rc, errorText(db));
+        *error = SqliteError(rc, SqliteMessage(db, rc));
         sqlite3_finalize(statement);
         return nullptr;
     }
@@ -210,7 +206,7 @@ int Statement::changes() const {
 }
 
 StationError Statement::lastError(int code) const {
-    return SqliteError(code, errorText(sqlite3_db_handle(m_statement)));
+    return SqliteError(code, SqliteMessage(sqlite3_db_handle(m_statement), code));
 }
 
 } // namespace zelkora::db

@@ -20,6 +20,9 @@ QString MachinePath();
 // Name of the marker written last by a complete provisioning.
 inline constexpr const char kProvisionedMarker[] = ".provisioned";
 
+// Name of the lock file held while a station provisions the folder; removed when it is done.
+inline constexpr const char kProvisionLock[] = ".provisioning.lock";
+
 enum class ProvisionResult { AlreadyProvisioned, Provisioned, Failed };
 
 // A provisioning step of a layer above this one (the delivered database): given the station
@@ -31,8 +34,10 @@ using ProvisionStep =
 // Makes sure the station folder exists and holds what a station needs. A folder without the
 // marker (new, or an interrupted provisioning) is provisioned again: created with mode 0700, the
 // installed defaults copied in without overwriting files already there, "photos/" created,
-// `extra` run, the marker written last. On failure `error` names the folder and the cause; files
-// this call created are removed again.
+// `extra` run, the marker written last. Stations starting together on one folder take turns
+// through a lock file in it; the later ones find the marker and leave the folder as it is. On
+// failure `error` names the folder, the file and the system's cause; the files and folders this
+// call created are removed again, never what another process made.
 ProvisionResult ProvisionStationFolder(QString* error = nullptr, const ProvisionStep& extra = {});
 
 } // namespace zelkora

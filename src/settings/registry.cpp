@@ -1,5 +1,7 @@
 #include "settings/registry.h"
 
+#include "devices/clock.h"
+#include "foundation/log.h"
 #include "foundation/message.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
@@ -13,8 +15,12 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QtEndian>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace zelkora {
@@ -187,17 +193,23 @@ QJsonObject toJson(const RegKey& key, bool isRoot) {
 
 enum class LoadState { Ok, Missing, Corrupt, Unreadable };
 
-LoadState load(const QString& path, RegKey* root) {
+LoadState load(const QString& path, RegKey* root, QString* why = nullptr) {
     *root = RegKey{};
     // Also false when a folder on the way is a file: there is no store there yet.
     if (!QFileInfo::exists(path))
         return LoadState::Missing;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = file.errorString();
         return LoadState::Unreadable;
+    }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
+        if (why)
+            *why = file.errorString();
         return LoadState::Unreadable;
+    }
     // An empty file holds nothing that could be lost by writing over it.
     if (bytes.trimmed().isEmpty())
         return LoadState::Ok;
@@ -215,15 +227,85 @@ LoadState load(const QString& path, RegKey* root) {
     return LoadState::Ok;
 }
 
-long save(const QString& path, const RegKey& root) {
+long save(const QString& path, const RegKey& root, QString* why) {
     QJsonObject object = toJson(root, true);
     object.insert(QLatin1String("format"), kFormat);
     object.insert(QLatin1String("version"), kVersion);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return RegCantWrite;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    return file.commit() ? RegOk : RegCantWrite;
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+        if (file.commit())
+            return RegOk;
+    }
+    // Qt's text is at times only "Unknown error"; the system's own is then more telling.
+    const int number = errno;
+    *why = file.errorString();
+    if (number != 0 && (why->isEmpty() || file.error() == QFileDevice::UnspecifiedError ||
+                        why->contains(QLatin1String("Unknown error"))))
+        *why = QString::fromLocal8Bit(strerror(number));
+    return RegCantWrite;
+}
+
+// Why the store at `path` could not be used, for the person who has to fix it: the file (or,
+// when there is none yet, the nearest folder that exists), its owner and the system's reason.
+thread_local QString t_problem;
+
+QString ownerOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("unknown");
+    if (const passwd* user = ::getpwuid(info.st_uid))
+        return QString::fromLocal8Bit(user->pw_name);
+    return QStringLiteral("user id %1").arg(info.st_uid);
+}
+
+long problem(long code, const QString& path, const QString& why) {
+    QString existing = QDir::cleanPath(path);
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    t_problem = QStringLiteral("The machine-wide registry file %1 cannot be written (%2 belongs "
+                               "to %3): %4.")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(existing),
+                         ownerOf(existing), why);
+    return code;
+}
+
+// Creates the store's folder and any missing parents; `why` names the one that failed.
+bool makeFolder(const QString& folder, QString* why) {
+    QStringList missing;
+    for (QString p = QDir::cleanPath(folder); !QFileInfo::exists(p); p = QFileInfo(p).path())
+        missing.prepend(p);
+    for (const QString& part : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(part).constData(), 0700) != 0 && errno != EEXIST) {
+            *why =
+                QStringLiteral("the folder %1 cannot be created (%2)")
+                    .arg(QDir::toNativeSeparators(part), QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+    }
+    if (!QFileInfo(folder).isDir()) {
+        *why = QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    return true;
+}
+
+// Moves a damaged file out of the way under a dated name, so that the store starts anew and
+// the old content is still there to be looked at.
+bool setAside(const QString& path, QString* why) {
+    const QString stamp = Clock::current().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        *why = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    WriteLog(QStringLiteral("The machine-wide registry file ") + QDir::toNativeSeparators(path) +
+             QStringLiteral(" was damaged; it is set aside as ") + QDir::toNativeSeparators(aside) +
+             QStringLiteral(" and started anew."));
+    return true;
 }
 
 // Runs a read on a fresh copy of the root; a store that cannot be read is an empty root.
@@ -243,17 +325,31 @@ long modify(qint32 root, Change change) {
     const QString path = regstore::rootFilePath(root);
     if (path.isEmpty())
         return RegInvalidHandle;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return RegCantWrite;
+    t_problem.clear();
+    if (QString why; !makeFolder(QFileInfo(path).absolutePath(), &why))
+        return problem(RegCantWrite, path, why);
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs))
-        return RegCantWrite;
+    if (!lock.tryLock(kLockWaitMs)) {
+        return problem(RegCantWrite, path,
+                       lock.error() == QLockFile::LockFailedError
+                           ? QStringLiteral("another program keeps its lock file")
+                           : QStringLiteral("its lock file %1 cannot be created")
+                                 .arg(QDir::toNativeSeparators(lock.fileName())));
+    }
     RegKey tree;
-    switch (load(path, &tree)) {
+    QString why;
+    switch (load(path, &tree, &why)) {
     case LoadState::Corrupt:
-        return RegBadDb;
+        // Left in place it would fail every start; the station's own store is rebuilt instead.
+        if (!setAside(path, &why))
+            return problem(RegBadDb, path,
+                           QStringLiteral("it is damaged and cannot be set aside "
+                                          "(%1)")
+                               .arg(why));
+        tree = RegKey{};
+        break;
     case LoadState::Unreadable:
-        return RegCantRead;
+        return problem(RegCantRead, path, why);
     case LoadState::Ok:
     case LoadState::Missing:
         break;
@@ -262,7 +358,9 @@ long modify(qint32 root, Change change) {
     const long code = change(tree, &changed);
     if (code != RegOk || !changed)
         return code;
-    return save(path, tree);
+    if (save(path, tree, &why) != RegOk)
+        return problem(RegCantWrite, path, why);
+    return RegOk;
 }
 
 // ---- Value conversions -------------------------------------------------------------------------
@@ -501,6 +599,10 @@ long enumValues(qint32 root, const QString& path, QStringList* names) {
 
 long enumKeys(qint32 root, const QString& path, QStringList* names) {
     return enumNames(root, path, names, &RegKey::keys);
+}
+
+QString lastProblem() {
+    return t_problem;
 }
 
 QString codeDescription(long code) {

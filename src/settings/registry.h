@@ -53,9 +53,10 @@ enum RegistryCode : long {
 //
 // Every call reads the file afresh; a change is made under a lock file (<file>.lock) and
 // written atomically, so nothing is held open between calls and a crash never leaves half a
-// file. A missing file is an empty root. A corrupt or unreadable file reads as an empty root,
-// and every change to it fails (RegBadDb / RegCantRead) and leaves the file as it is, so that a
-// damaged store is never replaced silently; remove or repair it by hand.
+// file. A missing file is an empty root. A corrupt or unreadable file reads as an empty root. The
+// first change to a corrupt file sets it aside under a dated name ("<file>.damaged-yyyyMMdd-
+// HHmmss"), with a log line, and starts the root anew; a file that cannot be read fails every
+// change (RegCantRead). lastProblem() then says which file, who owns it and why.
 //
 // Results are RegistryCode values; key paths are "\"-separated, one trailing "\" is allowed and
 // the empty path is the root itself.
@@ -77,6 +78,11 @@ long setValue(qint32 root, const QString& path, const QString& name, qint32 type
 long deleteValue(qint32 root, const QString& path, const QString& name);
 long enumValues(qint32 root, const QString& path, QStringList* names);
 long enumKeys(qint32 root, const QString& path, QStringList* names);
+
+// Why the last change of this thread failed for want of a usable file: the file, the owner of
+// it (or of its nearest existing folder) and the system's reason. Empty after a change that
+// found its file usable.
+QString lastProblem();
 
 // The platform's description of a result code.
 QString codeDescription(long code);

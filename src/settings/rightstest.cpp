@@ -16,9 +16,26 @@ QString stampText(const QDateTime& stamp) {
     return stamp.toOffsetFromUtc(stamp.offsetFromUtc()).toString(Qt::ISODate);
 }
 
+thread_local QString t_problem;
+
+// The store's own account of the failure, kept for the message and logged after the line the
+// check writes.
+bool fail(const char* line) {
+    WriteLog(QLatin1String(line));
+    t_problem = regstore::lastProblem();
+    if (!t_problem.isEmpty())
+        WriteLog(t_problem);
+    return false;
+}
+
 } // namespace
 
+QString RightsTestProblem() {
+    return t_problem;
+}
+
 bool AttemptRegistryWrite() {
+    t_problem.clear();
     // Failures of the single operations are not errors here: only the two checks decide.
     cRegistry registry;
     registry.setClassKey(HKEY_CLASSES_ROOT);
@@ -32,17 +49,13 @@ bool AttemptRegistryWrite() {
 
     if (!registry.KeyExists())
         registry.CreateKey();
-    if (!registry.KeyExists()) {
-        WriteLog(QStringLiteral("failed AttemptRegistryWrite :  .KeyExists false"));
-        return false;
-    }
+    if (!registry.KeyExists())
+        return fail("failed AttemptRegistryWrite :  .KeyExists false");
 
     registry.setValue(stampText(stamp));
     const QDateTime readBack = QDateTime::fromString(registry.Value().toString(), Qt::ISODate);
-    if (!readBack.isValid() || readBack != stamp) {
-        WriteLog(QStringLiteral("failed AttemptRegistryWrite :  .Value <> timestamp"));
-        return false;
-    }
+    if (!readBack.isValid() || readBack != stamp)
+        return fail("failed AttemptRegistryWrite :  .Value <> timestamp");
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace zelkora {
 
 // The start-up rights test: writes the current time stamp as "launchdate" under
@@ -7,5 +9,9 @@ namespace zelkora {
 // needed) and reads it back. True when the value read back is the same date and time; false,
 // with one log line naming the failed check, otherwise. The value stays in the store.
 bool AttemptRegistryWrite();
+
+// Why the last AttemptRegistryWrite of this thread failed, when the store named a cause (a file
+// it cannot read or write, its owner and the system's reason); empty otherwise. Also logged.
+QString RightsTestProblem();
 
 } // namespace zelkora

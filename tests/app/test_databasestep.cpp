@@ -82,7 +82,9 @@ TEST_F(DBSettingFailureTest, MissingDatabaseShowsTheLocateMessageWritesAppPathAn
             prompter.messages.at(0).text,
             QStringLiteral("An error occured when trying to locate the Dravik database file. "
                            "This program will close.\nRestart the program to reset the path to "
-                           "the database."));
+                           "the database.\n\nThe database file %1orvsecuritybe.mdb does not "
+                           "exist.")
+                .arg(stationDir()));
         EXPECT_EQ(prompter.messages.at(0).code, 16);
         EXPECT_EQ(prompter.messages.at(0).title, QStringLiteral("Zelkora"));
         EXPECT_TRUE(prompter.messages.at(0).owned);

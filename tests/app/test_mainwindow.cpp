@@ -131,6 +131,7 @@ protected:
             return closeAnswer;
         };
         deps.rightsTest = [this] { return rightsPass; };
+        deps.rightsProblem = [this] { return rightsProblem; };
         deps.screen = [screen] { return screen; };
         deps.openDocument = [this](const QString& path) { documents.append(path); };
         deps.showAbout = [this](QWidget* owner) { aboutOwners.append(owner); };
@@ -184,6 +185,7 @@ protected:
     int closeAsked = 0;
     bool closeAnswer = true;
     bool rightsPass = true;
+    QString rightsProblem;
     QStringList documents;
     QList<QWidget*> aboutOwners;
 };
@@ -549,6 +551,19 @@ TEST_F(MainWindowTest, FailedRightsTestHidesTheWindowAndClosesWithoutPassword) {
     closeAnswer = false;
     EXPECT_TRUE(window->close());
     EXPECT_EQ(closeAsked, 0);
+}
+
+TEST_F(MainWindowTest, FailedRightsTestNamesTheCauseAfterItsMessage) {
+    rightsPass = false;
+    rightsProblem = QStringLiteral("The machine-wide registry file /m/HKEY_CLASSES_ROOT.json "
+                                   "cannot be written (/m/HKEY_CLASSES_ROOT.json belongs to "
+                                   "nobody): Permission denied.");
+    auto window = loadedWindow();
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text,
+              QStringLiteral("Failed to establish sufficient system rights.  Please run this "
+                             "program with elevated privileges.\n\n") +
+                  rightsProblem);
 }
 
 TEST_F(MainWindowTest, ScannerLookUpSetsTheProgramState) {

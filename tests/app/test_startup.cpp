@@ -9,8 +9,15 @@
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace zelkora {
 namespace {
@@ -96,11 +103,147 @@ TEST_F(StartupTest, SecondCopyIsRefusedWithoutWritingALogLine) {
 TEST_F(StartupTest, StationFolderThatCannotBeMadeEndsWithAMessageNamingIt) {
     writeFile(root() + QStringLiteral("/blocker"), "x");
     qputenv("ZELKORA_HOME", (root() + QStringLiteral("/blocker/station")).toLocal8Bit());
+    // With a runtime folder the lock goes there; without one it is kept in the station folder,
+    // which cannot be made either: never taken for a running copy.
+    for (const bool runtime : {true, false}) {
+        SCOPED_TRACE(runtime);
+        if (!runtime)
+            qunsetenv("XDG_RUNTIME_DIR");
+        test::ScriptedPrompter prompter;
+        EXPECT_NE(Main(false), 0);
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_TRUE(prompter.messages[0].text.contains(root() + QStringLiteral("/blocker/station")))
+            << prompter.messages[0].text.toStdString();
+        EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("Not a directory")))
+            << prompter.messages[0].text.toStdString();
+        EXPECT_EQ(prompter.messages[0].code, 16);
+    }
+}
+
+// A station folder on a small file system of its own, to be filled up.
+class FullDiskTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        disk = root() + QStringLiteral("/disk");
+        ASSERT_TRUE(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << strerror(errno);
+        mounted = true;
+        qputenv("ZELKORA_HOME", (disk + QStringLiteral("/station/")).toLocal8Bit());
+        // Small defaults, so that the database is what meets the full disk.
+        data = root() + QStringLiteral("/data/");
+        writeFile(data + QStringLiteral("orvsecurity.ini"), "[Layout]\r\n");
+        qputenv("ZELKORA_DATA_DIR", data.toLocal8Bit());
+    }
+    void TearDown() override {
+        db::ReleaseConnection();
+        if (mounted)
+            ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+        qunsetenv("ZELKORA_DATA_DIR");
+        StartupTest::TearDown();
+    }
+    // Takes every free block of the disk.
+    void fill() {
+        QFile filler(disk + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    QString station() const { return disk + QStringLiteral("/station/"); }
+
+    QString disk;
+    QString data;
+    bool mounted = false;
+};
+
+TEST_F(FullDiskTest, ProvisioningOnAFullDiskNamesTheFileAndTheCause) {
+    struct Case {
+        const char* name;
+        qsizetype delivered; // size of one more delivered file
+        qsizetype taken;     // what other files already take of the disk
+    };
+    // Room for the folder and the layout file, not for the database.
+    const Case cases[] = {{"a delivered file", 512 * 1024, 0}, {"the database", 0, 232 * 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(data + QStringLiteral("big.bmp"));
+        if (c.delivered > 0)
+            writeFile(data + QStringLiteral("big.bmp"), QByteArray(c.delivered, 'b'));
+        QFile::remove(disk + QStringLiteral("/filler"));
+        if (c.taken > 0)
+            writeFile(disk + QStringLiteral("/filler"), QByteArray(c.taken, 'f'));
+
+        test::ScriptedPrompter prompter;
+        EXPECT_NE(Main(false), 0);
+        ASSERT_EQ(prompter.messages.size(), 1);
+        const QString text = prompter.messages[0].text;
+        EXPECT_TRUE(text.contains(station())) << text.toStdString();
+        // SQLite tells a full disk in its own words when it notices before the system does.
+        EXPECT_TRUE(text.contains(QStringLiteral("No space left on device")) ||
+                    text.contains(QStringLiteral("disk is full")))
+            << text.toStdString();
+        if (c.delivered > 0) {
+            EXPECT_TRUE(text.contains(QStringLiteral("big.bmp"))) << text.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(station())) << "the failed start left files behind";
+    }
+}
+
+TEST_F(FullDiskTest, StartOnAFullDiskNamesTheDatabaseAndTheCause) {
+    ASSERT_EQ(Main(false), 0);
+    db::ReleaseConnection();
+    fill();
+
     test::ScriptedPrompter prompter;
     EXPECT_NE(Main(false), 0);
-    ASSERT_EQ(prompter.messages.size(), 1);
-    EXPECT_TRUE(prompter.messages[0].text.contains(root() + QStringLiteral("/blocker/station")));
-    EXPECT_EQ(prompter.messages[0].code, 16);
+    ASSERT_FALSE(prompter.messages.isEmpty());
+    const QString text = prompter.messages.last().text;
+    EXPECT_TRUE(text.contains(station() + QStringLiteral("orvsecuritybe.mdb")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("No space left on device"))) << text.toStdString();
+}
+
+// The database of another user (a copy restored as root, say): the station says so instead of
+// only that it could not "locate" the file. Run as its own process, so that it can be another
+// user when the test runs as root.
+TEST_F(StartupTest, DatabaseTheStationMayNotOpenIsNamedWithTheSystemsReason) {
+    ASSERT_EQ(Main(false), 0);
+    db::ReleaseConnection();
+    const QString database = stationDir() + QStringLiteral("orvsecuritybe.mdb");
+    QStringList command{QStringLiteral(ZELKORA_PROGRAM)};
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "setpriv is needed to start the station as another user";
+        // Everything is the other user's but the database.
+        QProcess::execute(QStringLiteral("chown"),
+                          {QStringLiteral("-R"), QStringLiteral("65534:65534"), root()});
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("0:0"), database});
+        command = QStringList{setpriv, QStringLiteral("--reuid=65534"),
+                              QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")} +
+                  command;
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(database, QFileDevice::Permissions()));
+    }
+    QFile::remove(settingsFile()); // the one-time conversion opens the database first
+
+    QProcess station;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // without a display messages go to stderr
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    station.setProcessEnvironment(env);
+    station.start(command.takeFirst(), command);
+    ASSERT_TRUE(station.waitForFinished(60000));
+    const QString text = QString::fromLocal8Bit(station.readAllStandardError());
+    EXPECT_NE(station.exitCode(), 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("An error occured when trying to locate the Dravik "
+                                             "database file.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(database)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Permission denied"))) << text.toStdString();
 }
 
 } // namespace

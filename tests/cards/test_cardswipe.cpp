@@ -2,6 +2,10 @@
 #include "cardswipetest.h"
 #include "support/scriptedprompter.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
 namespace zelkora {
 namespace {
 
@@ -195,6 +199,55 @@ TEST_F(CardSwipeTest, DatabaseErrorLeavesNothingHalfDoneAndTheStationGoesOn) {
     ASSERT_TRUE(retry.swipe);
     EXPECT_EQ(retry.swipe->outcome, Outcome::CheckedOut) << retry.swipe->error;
     EXPECT_FALSE(column(open, "LogOutTime").isNull());
+}
+
+// The station folder on a small file system of its own, to be filled up.
+class FullDiskSwipeTest : public CardSwipeTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(stationDir()));
+        if (::mount("tmpfs", QFile::encodeName(stationDir()).constData(), "tmpfs", 0,
+                    "size=512k") != 0)
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << strerror(errno);
+        mounted = true;
+        CardSwipeTest::SetUp();
+    }
+    void TearDown() override {
+        CardSwipeTest::TearDown();
+        if (mounted)
+            ::umount2(QFile::encodeName(stationDir()).constData(), MNT_DETACH);
+    }
+    QString filler() const { return stationDir() + QStringLiteral("filler"); }
+    // Takes every free block of the disk.
+    void fill() {
+        QFile file(filler());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (file.write(block) == block.size() && file.flush()) {
+        }
+    }
+
+    bool mounted = false;
+};
+
+TEST_F(FullDiskSwipeTest, SwipeOnAFullDiskSaysSoAndTheNextOneWorksOnceThereIsRoom) {
+    registerCard(kCard, QStringLiteral("Ada"), QStringLiteral("Lovelace"), 0);
+    db::ReleaseConnection();
+    fill();
+
+    const CardSwipeResult full = ProcessCardSwipe(kCard);
+    ASSERT_EQ(full.outcome, Outcome::DatabaseError);
+    const QString text = CardSwipeErrorText(full.error);
+    // SQLite tells a full disk in its own words when it notices before the system does.
+    EXPECT_TRUE(text.contains(QStringLiteral("No space left on device")) ||
+                text.contains(QStringLiteral("disk is full")))
+        << text.toStdString();
+    EXPECT_TRUE(programState().cardHolderName.isEmpty());
+
+    ASSERT_TRUE(QFile::remove(filler()));
+    const CardSwipeResult next = ProcessCardSwipe(kCard);
+    EXPECT_EQ(next.outcome, Outcome::CheckedIn) << next.error;
+    EXPECT_EQ(visitCount(), 1);
 }
 
 TEST_F(CardSwipeTest, CardLookUpFailureIsReported) {

@@ -1,5 +1,7 @@
+#include "foundation/log.h"
 #include "foundation/stationfolder.h"
 #include "settings/registry.h"
+#include "support/fixedclock.h"
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"
 
@@ -7,6 +9,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace zelkora {
 namespace {
@@ -446,7 +450,7 @@ TEST_F(RegistryTest, EnumerateValuesListsInCreationOrderAndIsAlwaysTrue) {
 
 // ---- The store's file --------------------------------------------------------------------------
 
-TEST_F(RegistryTest, CorruptStoreReadsEmptyAndIsNeverOverwritten) {
+TEST_F(RegistryTest, CorruptStoreReadsEmptyThenIsSetAsideAndStartedAnew) {
     struct Case {
         const char* name;
         QByteArray content;
@@ -467,8 +471,13 @@ TEST_F(RegistryTest, CorruptStoreReadsEmptyAndIsNeverOverwritten) {
         {"backslash in name", R"({"format": "zelkora-registry", "version": 1,
                                  "keys": [{"name": "Software\\Zelkora"}]})"},
     };
+    test::FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(8, 45, 0))};
+    const QString aside = rootFile() + QStringLiteral(".damaged-20261213-084500");
+    writeFile(stationDir() + QStringLiteral("orvdebug.txt"), "");
+    ASSERT_TRUE(StartLog());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        QDir(machineDir()).removeRecursively();
         writeFile(rootFile(), c.content);
         test::ScriptedPrompter prompter;
 
@@ -479,19 +488,60 @@ TEST_F(RegistryTest, CorruptStoreReadsEmptyAndIsNeverOverwritten) {
         int count = -1;
         EXPECT_TRUE(top.EnumerateSections(names, count));
         EXPECT_EQ(count, 0);
+        EXPECT_EQ(readFile(rootFile()), c.content) << "reading leaves the file alone";
 
         cRegistry reg = registry(QStringLiteral("Software"));
         EXPECT_FALSE(reg.KeyExists());
         StationError error;
-        EXPECT_FALSE(reg.CreateKey(&error));
-        EXPECT_EQ(error.number, kRegistryError);
-        EXPECT_FALSE(reg.setValue(QStringLiteral("x"), &error));
-        ASSERT_EQ(prompter.messages.size(), 1);
-        EXPECT_EQ(prompter.messages[0].text,
-                  QStringLiteral("An Error occured: code '%1'").arg(RegBadDb));
-
-        EXPECT_EQ(readFile(rootFile()), c.content);
+        EXPECT_TRUE(reg.setValue(QStringLiteral("x"), &error)) << error.description.toStdString();
+        EXPECT_EQ(reg.Value(), QStringLiteral("x"));
+        EXPECT_TRUE(prompter.messages.isEmpty());
+        EXPECT_EQ(readFile(aside), c.content);
+        EXPECT_TRUE(readFile(LogFilePath())
+                        .contains((QStringLiteral("The machine-wide registry file ") + rootFile() +
+                                   QStringLiteral(" was damaged; it is set aside as ") + aside)
+                                      .toUtf8()));
     }
+    // A second damage in the same second keeps the first one's copy.
+    writeFile(rootFile(), "{broken");
+    cRegistry again = registry(QStringLiteral("Software"));
+    ASSERT_TRUE(again.setValue(QStringLiteral("y")));
+    EXPECT_EQ(readFile(aside + QStringLiteral("-2")), QByteArray("{broken"));
+    ResetLog();
+}
+
+TEST_F(RegistryTest, StoreThatCannotBeUsedNamesTheFileItsOwnerAndTheReason) {
+    cRegistry reg = registry();
+    ASSERT_TRUE(reg.setValue(QStringLiteral("x")));
+    QString owner;
+    if (::geteuid() == 0) {
+        // Root may write any file; a store another user owns that still cannot be written.
+        freezeStore();
+        ASSERT_EQ(::chown(QFile::encodeName(QFileInfo(rootFile()).symLinkTarget()).constData(),
+                          65534, 65534),
+                  0);
+        owner = QString::fromLocal8Bit(::getpwuid(65534)->pw_name);
+    } else {
+        ASSERT_TRUE(
+            QFile::setPermissions(machineDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        owner = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    }
+    StationError error;
+    EXPECT_FALSE(reg.setValue(QStringLiteral("y"), &error));
+    const QString problem = regstore::lastProblem();
+    EXPECT_TRUE(problem.contains(rootFile())) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral(" belongs to ") + owner + QStringLiteral("): ")))
+        << problem.toStdString();
+    EXPECT_FALSE(problem.endsWith(QStringLiteral("): ."))) << problem.toStdString();
+    EXPECT_FALSE(problem.contains(QStringLiteral("Unknown error"))) << problem.toStdString();
+    QFile::setPermissions(machineDir(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A change that finds its file usable forgets the cause.
+    cRegistry other = registry();
+    other.setClassKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(other.setValue(QStringLiteral("z")));
+    EXPECT_TRUE(regstore::lastProblem().isEmpty());
 }
 
 TEST_F(RegistryTest, EmptyFileIsAnEmptyStore) {

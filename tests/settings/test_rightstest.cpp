@@ -94,7 +94,6 @@ TEST_F(RightsTest, FailsWhenTheKeyCannotBeCreated) {
              writeFile(blocker, "x");
              qputenv("ZELKORA_MACHINE_DIR", blocker.toLocal8Bit());
          }},
-        {"corrupt store", [this] { writeFile(rootFile(), "{broken"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +106,16 @@ TEST_F(RightsTest, FailsWhenTheKeyCannotBeCreated) {
     }
 }
 
+TEST_F(RightsTest, DamagedStoreIsSetAsideAndTheTestPasses) {
+    // Once failed, the test failed at every start until someone removed the file by hand.
+    writeFile(rootFile(), "{broken");
+    EXPECT_TRUE(AttemptRegistryWrite());
+    EXPECT_TRUE(RightsTestProblem().isEmpty());
+    EXPECT_EQ(readFile(rootFile() + QStringLiteral(".damaged-20101203-090507")), "{broken");
+    EXPECT_TRUE(log().contains("was damaged; it is set aside as"));
+    EXPECT_EQ(storedStamp(), QDateTime(QDate(2010, 12, 3), QTime(9, 5, 7)));
+}
+
 TEST_F(RightsTest, FailsWhenTheStampCannotBeWritten) {
     ASSERT_TRUE(AttemptRegistryWrite());
     freezeStore();
@@ -115,6 +124,9 @@ TEST_F(RightsTest, FailsWhenTheStampCannotBeWritten) {
     EXPECT_FALSE(AttemptRegistryWrite());
     EXPECT_TRUE(log().contains(kValueLine));
     EXPECT_FALSE(log().contains(kKeyLine));
+    // The cause names the file, for the message and in the log.
+    EXPECT_TRUE(RightsTestProblem().contains(rootFile())) << RightsTestProblem().toStdString();
+    EXPECT_TRUE(log().contains(RightsTestProblem().toUtf8()));
     // The earlier stamp is still there: nothing was half written.
     EXPECT_EQ(storedStamp(), QDateTime(QDate(2010, 12, 3), QTime(9, 5, 7)));
 }

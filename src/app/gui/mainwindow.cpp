@@ -57,6 +57,8 @@ MainWindow::MainWindow(Dependencies dependencies, QWidget* parent)
         m_deps.mayClose = [this] { return CheckAdminPassword(this); };
     if (!m_deps.rightsTest)
         m_deps.rightsTest = [] { return AttemptRegistryWrite(); };
+    if (!m_deps.rightsProblem)
+        m_deps.rightsProblem = [] { return RightsTestProblem(); };
     if (!m_deps.scanners)
         m_deps.scanners = [] { return std::make_unique<NoScannerSources>(); };
     if (!m_deps.openDocument)
@@ -230,10 +232,14 @@ void MainWindow::selectScanner() {
 
 void MainWindow::runRightsTest() {
     m_bFormCanBeShown = m_deps.rightsTest();
-    if (!m_bFormCanBeShown)
-        ShowMessage(QStringLiteral("Failed to establish sufficient system rights.  Please run "
-                                   "this program with elevated privileges."),
-                    MsgOk | MsgCritical, QStringLiteral("Critical Error"), true);
+    if (m_bFormCanBeShown)
+        return;
+    QString text = QStringLiteral("Failed to establish sufficient system rights.  Please run "
+                                  "this program with elevated privileges.");
+    // Elevated privileges rarely help on this platform; the file and its owner do.
+    if (const QString cause = m_deps.rightsProblem(); !cause.isEmpty())
+        text += QStringLiteral("\n\n") + cause;
+    ShowMessage(text, MsgOk | MsgCritical, QStringLiteral("Critical Error"), true);
 }
 
 // The window covers its screen and cannot be resized; see showEvent for full-screen mode.

@@ -31,6 +31,8 @@ struct MainWindowDependencies {
     std::function<bool()> mayClose;
     // The start-up rights test (default: AttemptRegistryWrite).
     std::function<bool()> rightsTest;
+    // Why the rights test failed, added to its message when known (default: RightsTestProblem).
+    std::function<QString()> rightsProblem;
     // The scanner back end of the look-up at load (default: no scanner) and how long the
     // look-up may take.
     home::ScannerFactory scanners;
