@@ -2,7 +2,6 @@
 
 #include "devices/clock.h"
 #include "foundation/log.h"
-#include "foundation/message.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
 
@@ -726,10 +725,8 @@ QVariant cRegistry::Value() {
 bool cRegistry::setValue(const QVariant& value, StationError* error) {
     clearError(error);
     const long opened = regstore::createKey(m_classKey, m_sectionKey);
+    m_keyCreationFailure = opened;
     if (opened != RegOk) {
-        ShowMessage(QStringLiteral("An Error occured: code '") + QString::number(opened) +
-                        QStringLiteral("'"),
-                    MsgOk, QLatin1String(kProgramTitle));
         raise(error, kRegistryError, writeFailure(m_classKey, m_sectionKey, m_valueKey, value));
         return false;
     }
@@ -792,6 +789,10 @@ bool cRegistry::EnumerateSections(QStringList& names, int& count, StationError* 
     }
     count = static_cast<int>(names.size());
     return true;
+}
+
+QString KeyCreationFailureText(long code) {
+    return QStringLiteral("An Error occured: code '") + QString::number(code) + QStringLiteral("'");
 }
 
 } // namespace zelkora

@@ -135,9 +135,12 @@ public:
     // later by another), 3 only a QByteArray (else error 26001 without description), 4 and 5 as
     // a 32-bit number of type 4 when the value is an integer (other values write nothing). Any
     // other ValueType, or a store that cannot be written, fails with -2147194455; a key that
-    // cannot be created first shows "An Error occured: code '<c>'" and fails with 26001. The
-    // description names the value this call tried to write.
+    // cannot be created first fails with 26001 and keeps the store's code in
+    // keyCreationFailure(), for the caller to show KeyCreationFailureText. The description names
+    // the value this call tried to write.
     bool setValue(const QVariant& value, StationError* error = nullptr);
+    // The store's code when the last setValue could not create its key; RegOk otherwise.
+    long keyCreationFailure() const { return m_keyCreationFailure; }
 
     // Lists the value names of SectionKey (names[0] is the first); none when the key is missing.
     // Always true.
@@ -151,7 +154,11 @@ private:
     QString m_sectionKey;
     QString m_valueKey;
     qint32 m_valueType = 0;
+    long m_keyCreationFailure = 0;
     QVariant m_default;
 };
+
+// "An Error occured: code '<code>'": what the desk is told when a key cannot be created.
+QString KeyCreationFailureText(long code);
 
 } // namespace zelkora

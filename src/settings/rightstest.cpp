@@ -17,6 +17,7 @@ QString stampText(const QDateTime& stamp) {
 }
 
 thread_local QString t_problem;
+thread_local QStringList t_notices;
 
 // The store's own account of the failure, kept for the message and logged after the line the
 // check writes.
@@ -34,8 +35,13 @@ QString RightsTestProblem() {
     return t_problem;
 }
 
+QStringList RightsTestNotices() {
+    return t_notices;
+}
+
 bool AttemptRegistryWrite() {
     t_problem.clear();
+    t_notices.clear();
     // Failures of the single operations are not errors here: only the two checks decide.
     cRegistry registry;
     registry.setClassKey(HKEY_CLASSES_ROOT);
@@ -53,6 +59,8 @@ bool AttemptRegistryWrite() {
         return fail("failed AttemptRegistryWrite :  .KeyExists false");
 
     registry.setValue(stampText(stamp));
+    if (const long code = registry.keyCreationFailure(); code != RegOk)
+        t_notices.append(KeyCreationFailureText(code));
     const QDateTime readBack = QDateTime::fromString(registry.Value().toString(), Qt::ISODate);
     if (!readBack.isValid() || readBack != stamp)
         return fail("failed AttemptRegistryWrite :  .Value <> timestamp");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zelkora {
 
@@ -13,5 +14,9 @@ bool AttemptRegistryWrite();
 // Why the last AttemptRegistryWrite of this thread failed, when the store named a cause (a file
 // it cannot read or write, its owner and the system's reason); empty otherwise. Also logged.
 QString RightsTestProblem();
+
+// The messages the last AttemptRegistryWrite of this thread leaves for the desk, in order (a key
+// that could not be created: KeyCreationFailureText).
+QStringList RightsTestNotices();
 
 } // namespace zelkora

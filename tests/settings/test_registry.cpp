@@ -280,11 +280,11 @@ TEST_F(RegistryTest, WriteToAStoreThatCannotBeCreatedShowsTheCodeAndFails) {
     StationError error;
     EXPECT_FALSE(reg.setValue(QStringLiteral("x"), &error));
 
-    ASSERT_EQ(prompter.messages.size(), 1);
-    EXPECT_EQ(prompter.messages[0].text,
+    // The store tells no one itself; the caller has the code and the text to show.
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_EQ(reg.keyCreationFailure(), RegCantWrite);
+    EXPECT_EQ(KeyCreationFailureText(reg.keyCreationFailure()),
               QStringLiteral("An Error occured: code '%1'").arg(RegCantWrite));
-    EXPECT_EQ(prompter.messages[0].code, 0);
-    EXPECT_EQ(prompter.messages[0].title, QStringLiteral("Zelkora"));
     EXPECT_EQ(error.number, kRegistryError);
     EXPECT_EQ(error.description,
               expectedWriteFailure(kSection, QStringLiteral("v"), QStringLiteral("x")));

@@ -59,6 +59,8 @@ MainWindow::MainWindow(Dependencies dependencies, QWidget* parent)
         m_deps.rightsTest = [] { return AttemptRegistryWrite(); };
     if (!m_deps.rightsProblem)
         m_deps.rightsProblem = [] { return RightsTestProblem(); };
+    if (!m_deps.rightsNotices)
+        m_deps.rightsNotices = [] { return RightsTestNotices(); };
     if (!m_deps.scanners)
         m_deps.scanners = [] { return std::make_unique<NoScannerSources>(); };
     if (!m_deps.openDocument)
@@ -232,6 +234,8 @@ void MainWindow::selectScanner() {
 
 void MainWindow::runRightsTest() {
     m_bFormCanBeShown = m_deps.rightsTest();
+    for (const QString& notice : m_deps.rightsNotices())
+        ShowMessage(notice, MsgOk, QString::fromLatin1(kProgramTitle));
     if (m_bFormCanBeShown)
         return;
     QString text = QStringLiteral("Failed to establish sufficient system rights.  Please run "

@@ -33,6 +33,8 @@ struct MainWindowDependencies {
     std::function<bool()> rightsTest;
     // Why the rights test failed, added to its message when known (default: RightsTestProblem).
     std::function<QString()> rightsProblem;
+    // The messages the rights test left, shown before its verdict (default: RightsTestNotices).
+    std::function<QStringList()> rightsNotices;
     // The scanner back end of the look-up at load (default: no scanner) and how long the
     // look-up may take.
     home::ScannerFactory scanners;
