@@ -1,5 +1,7 @@
 #include "foundation/singleinstance.h"
 
+#include "util/safefile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -44,16 +46,8 @@ bool isPrivateFolder(const QString& path, QString* why) {
 // The station folder, made (mode 0700) when it does not exist yet: start-up takes the lock
 // before the folder is provisioned.
 bool makeStationFolder(const QString& path, QString* why) {
-    QStringList missing;
-    for (QString p = QDir::cleanPath(path); !QFileInfo::exists(p); p = QFileInfo(p).path())
-        missing.prepend(p);
-    for (const QString& folder : std::as_const(missing)) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-            *why = QStringLiteral("the folder %1 cannot be created (%2)")
-                       .arg(folder, systemError(errno));
-            return false;
-        }
-    }
+    if (!MakePrivateFolders(path, why))
+        return false;
     return isPrivateFolder(QDir::cleanPath(path), why);
 }
 

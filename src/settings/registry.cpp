@@ -4,6 +4,7 @@
 #include "foundation/log.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
+#include "util/safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,22 +273,7 @@ long problem(long code, const QString& path, const QString& why) {
 
 // Creates the store's folder and any missing parents; `why` names the one that failed.
 bool makeFolder(const QString& folder, QString* why) {
-    QStringList missing;
-    for (QString p = QDir::cleanPath(folder); !QFileInfo::exists(p); p = QFileInfo(p).path())
-        missing.prepend(p);
-    for (const QString& part : std::as_const(missing)) {
-        if (::mkdir(QFile::encodeName(part).constData(), 0700) != 0 && errno != EEXIST) {
-            *why =
-                QStringLiteral("the folder %1 cannot be created (%2)")
-                    .arg(QDir::toNativeSeparators(part), QString::fromLocal8Bit(strerror(errno)));
-            return false;
-        }
-    }
-    if (!QFileInfo(folder).isDir()) {
-        *why = QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
-    return true;
+    return MakePrivateFolders(folder, why);
 }
 
 // Moves a damaged file out of the way under a dated name, so that the store starts anew and

@@ -1,7 +1,9 @@
 #include "util/safefile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -84,6 +86,24 @@ bool ReplacingFile::commit() {
         return false; // the temporary file is removed with this object
     }
     m_file.setAutoRemove(false);
+    return true;
+}
+
+bool MakePrivateFolders(const QString& path, QString* why) {
+    QStringList missing;
+    for (QString p = QDir::cleanPath(path); !QFileInfo::exists(p); p = QFileInfo(p).path())
+        missing.prepend(p);
+    for (const QString& folder : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+            *why = QStringLiteral("the folder %1 cannot be created (%2)")
+                       .arg(folder, systemError(errno));
+            return false;
+        }
+    }
+    if (!QFileInfo(path).isDir()) {
+        *why = QStringLiteral("%1 is not a folder").arg(path);
+        return false;
+    }
     return true;
 }
 

@@ -38,6 +38,10 @@ private:
     QString m_error;
 };
 
+// Creates the folder `path` and any missing parents with mode 0700 (one that exists is kept as it
+// is). False with `why` naming the folder that could not be made, or `path` when it is no folder.
+bool MakePrivateFolders(const QString& path, QString* why);
+
 // Appends `bytes` to the regular file at `path`, creating it owner-only when missing. A
 // symbolic link or any other non-regular file at `path` is replaced by a new file instead of
 // being written through. False with `error` set when the file cannot be written.
