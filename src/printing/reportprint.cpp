@@ -1,6 +1,7 @@
 #include "printing/reportprint.h"
 
 #include "printing/changeprinter.h"
+#include "printing/cupshandles.h"
 #include "printing/ppdaccess.h"
 #include "printing/probedevice.h"
 
@@ -147,17 +148,14 @@ StationError RenderReportToPdf(Report& report, const QString& path, const PrintT
 
 int SubmitPrintFile(const QString& queue, const QString& path, const QString& title,
                     const JobOptions& options, StationError* error) {
-    int count = 0;
-    cups_option_t* cupsOptions = nullptr;
+    CupsOptions cupsOptions;
     for (const auto& [name, value] : options)
-        count = cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count,
-                              &cupsOptions);
+        cupsOptions.add(name.toUtf8().constData(), value.toUtf8().constData());
     const QByteArray queueName = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
     const QByteArray file = QFile::encodeName(path);
     const QByteArray jobTitle = title.toUtf8();
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queueName.constData(), file.constData(),
-                                   jobTitle.constData(), count, cupsOptions);
-    cupsFreeOptions(count, cupsOptions);
+                                   jobTitle.constData(), cupsOptions.count(), cupsOptions.get());
     if (job <= 0) {
         *error = printerError(QStringLiteral("The printer \"%1\" did not accept the job: %2")
                                   .arg(queue, QString::fromUtf8(cupsLastErrorString())));
