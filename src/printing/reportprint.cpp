@@ -100,7 +100,7 @@ bool ReportHasPage(Report& report, const QPaintDevice& model, int index, Station
 }
 
 StationError RenderReportToPdf(Report& report, const QString& path, const PrintTarget& target,
-                               const QString& title, int* pages) {
+                               const QString& title, int* pages, const RenderProgress& progress) {
     if (pages)
         *pages = 0;
     QPdfWriter writer(path);
@@ -126,6 +126,11 @@ StationError RenderReportToPdf(Report& report, const QString& path, const PrintT
         // in a blank page.
         if (!known && !ReportHasPage(report, writer, index, &error))
             break;
+        if (progress && !progress(index, known.value_or(-1))) {
+            error =
+                StationError{kErrCancelled, QStringLiteral("The report was cancelled."), kSource};
+            break;
+        }
         if (index > 0 && !writer.newPage())
             break;
         if (!PaintReportPage(report, index, painter, &error))
@@ -165,7 +170,7 @@ int SubmitPrintFile(const QString& queue, const QString& path, const QString& ti
 }
 
 StationError PrintReport(Report& report, const PrinterSettings& settings, const QString& title,
-                         int* jobId) {
+                         int* jobId, const RenderProgress& progress) {
     if (jobId)
         *jobId = 0;
     PrinterSettings checked = settings;
@@ -180,7 +185,8 @@ StationError PrintReport(Report& report, const PrinterSettings& settings, const 
     file.close();
 
     int pages = 0;
-    if (StationError error = RenderReportToPdf(report, file.fileName(), target, title, &pages);
+    if (StationError error =
+            RenderReportToPdf(report, file.fileName(), target, title, &pages, progress);
         error.isError())
         return error;
     if (pages == 0)
@@ -195,8 +201,9 @@ StationError PrintReport(Report& report, const PrinterSettings& settings, const 
 }
 
 StationError SaveReportAsPdf(Report& report, const PrinterSettings& settings, const QString& path,
-                             const QString& title) {
-    return RenderReportToPdf(report, path, ResolvePrintTarget(report, settings), title);
+                             const QString& title, const RenderProgress& progress) {
+    return RenderReportToPdf(report, path, ResolvePrintTarget(report, settings), title, nullptr,
+                             progress);
 }
 
 } // namespace zelkora::printing
