@@ -8,12 +8,13 @@
 #include "settings/datamaintenance.h"
 #include "util/commondialog.h"
 #include "util/gui/hourglass.h"
+#include "util/gui/jobprogress.h"
+#include "util/job.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -537,8 +538,14 @@ void DefaultsWindow::backupData() {
             ShowMessage(QLatin1String(m::kNoBackupFolder), MsgOk | MsgInformation, {}, true);
             return;
         }
-        QCoreApplication::processEvents();
-        error = m::BackupData(folder);
+        // Copied on a worker thread, so the window repaints where the folder dialog was.
+        Job job;
+        JobProgress progress(job);
+        job.start([folder](JobControl&) { return m::BackupData(folder); },
+                  [&error](StationError copied) { error = std::move(copied); });
+        progress.wait();
+        if (job.failure().isError())
+            error = job.failure();
     }
     if (error.isError()) {
         ShowMessage(m::BackupFailureText(error), MsgOk | MsgCritical,

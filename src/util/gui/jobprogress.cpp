@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <limits>
 
 namespace zelkora {
 
@@ -24,6 +25,9 @@ JobProgress::JobProgress(Job& job, QWidget* owner, qint64 threshold, qint64 expe
     if (expected > m_threshold)
         showDialog(expected);
 }
+
+JobProgress::JobProgress(Job& job)
+    : JobProgress(job, nullptr, std::numeric_limits<qint64>::max(), -1, {}) {}
 
 JobProgress::~JobProgress() = default;
 

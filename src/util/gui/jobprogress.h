@@ -27,6 +27,8 @@ public:
     // when known before the start, else the first total the work reports) is above `threshold`.
     JobProgress(Job& job, QWidget* owner, qint64 threshold, qint64 expected,
                 std::function<QString(qint64 total)> label);
+    // The wait cursor alone: work that shows no progress.
+    explicit JobProgress(Job& job);
     ~JobProgress() override;
 
     // Runs the event loop until the job has delivered its result, then closes the dialog.
