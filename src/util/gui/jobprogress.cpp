@@ -44,6 +44,7 @@ void JobProgress::showDialog(qint64 total) {
     m_dialog->setAutoReset(false);
     m_dialog->setAutoClose(false);
     m_dialog->setValue(0);
+    m_dialog->show();
     connect(m_dialog.get(), &QProgressDialog::canceled, &m_job, &Job::cancel);
     // The loop that holds input back ends, so that the dialog's Cancel can be pressed.
     if (m_loop)
