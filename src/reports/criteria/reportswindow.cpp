@@ -13,9 +13,9 @@
 #include "util/gui/hourglass.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
-#include "util/twips.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
+#include "windowkit/windowparts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +37,6 @@ namespace {
 // Design size of the client area, in twips.
 constexpr int kScaleWidth = 5895;
 constexpr int kScaleHeight = 3930;
-constexpr int kTouchHeight = 40;
 constexpr int kHeaderHeight = 48;
 constexpr int kFooterBitmap = 103;
 
@@ -63,10 +62,7 @@ QPixmap headerPicture(int width, const QFont& base) {
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
                         const QString& accessible) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(accessible);
-    button->setMinimumHeight(kTouchHeight);
+    QPushButton* button = MakeTouchButton(parent, name, caption, accessible);
     button->setAutoDefault(false);
     return button;
 }
@@ -97,7 +93,8 @@ ReportsWindow::ReportsWindow(ReportsWindowServices services, QWidget* parent)
                            QStringLiteral("Open the photos folder")))
     , cmdCancel(makeButton(this, "cmdCancel", QStringLiteral("Cancel"),
                            QStringLiteral("Cancel: close the report window")))
-    , pctFooter(new QLabel(this)) {
+    , pctFooter(MakeFooterPicture(this, "pctFooter", QStringLiteral("Footer"), FooterStyle::Picture,
+                                  Qt::AlignCenter)) {
     setObjectName(QStringLiteral("frmReports"));
     setWindowTitle(QStringLiteral("Reports"));
     setModal(true);
@@ -123,7 +120,6 @@ ReportsWindow::ReportsWindow(ReportsWindowServices services, QWidget* parent)
     name(cmbTypes, "cmbTypes", QStringLiteral("Label type"));
     name(lblOrderBy, "lblOrderBy", QStringLiteral("Order By:"));
     name(cmbOrderBy, "cmbOrderBy", QStringLiteral("Order By"));
-    name(pctFooter, "pctFooter", QStringLiteral("Footer"));
 
     for (QCheckBox* box : {chkByDates, chkByName, chkByType})
         box->setMinimumHeight(kTouchHeight);
@@ -143,7 +139,6 @@ ReportsWindow::ReportsWindow(ReportsWindowServices services, QWidget* parent)
     cmdViewReport->setDefault(true);
     pctHeader->setMinimumHeight(kHeaderHeight);
     pctHeader->setScaledContents(false);
-    pctFooter->setAlignment(Qt::AlignCenter);
 
     auto* criteria = new QGridLayout;
     criteria->setHorizontalSpacing(8);
@@ -223,10 +218,7 @@ StationError ReportsWindow::load() {
     txtEndDate->setText(reports::ReportDateText(today));
 
     WriteLog(QStringLiteral("About to GetFormPosition."));
-    const QSize design(twipsToPixels(kScaleWidth, TwipsPerPixelX(this)),
-                       twipsToPixels(kScaleHeight, TwipsPerPixelY(this)));
-    resize(design.expandedTo(minimumSizeHint()));
-    GetFormPosition(this, kScaleWidth, kScaleHeight);
+    PlaceWindow(this, kScaleWidth, kScaleHeight);
 
     cmbOrderBy->clear();
     cmbOrderBy->addItems(reports::ReportOrderChoices());

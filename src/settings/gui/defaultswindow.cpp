@@ -12,6 +12,7 @@
 #include "util/job.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
+#include "windowkit/windowparts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +40,6 @@ namespace m = maintenance;
 constexpr int kScaleWidth = 12105;
 constexpr int kScaleHeight = 8805;
 constexpr int kFooterBitmap = 104;
-constexpr int kTouchHeight = 36;
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -68,8 +68,7 @@ W* named(W* widget, const char* name, const QString& accessible) {
 }
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = named(new QPushButton(caption, parent), name, caption);
-    button->setMinimumHeight(kTouchHeight);
+    QPushButton* button = MakeTouchButton(parent, name, caption, {}, kDenseTouchHeight);
     // Enter presses the focused button; in a text box it presses OK.
     button->setAutoDefault(true);
     return button;
@@ -79,7 +78,7 @@ QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& caption,
                      const QString& group = {}) {
     auto* box = named(new QCheckBox(caption, parent), name,
                       group.isEmpty() ? caption : group + QStringLiteral(": ") + caption);
-    box->setMinimumHeight(kTouchHeight - 8);
+    box->setMinimumHeight(kDenseTouchHeight - 8);
     return box;
 }
 
@@ -92,7 +91,7 @@ void addField(QGridLayout* grid, int row, const QString& caption, QWidget* field
     grid->addWidget(field, row, 1, 1, columnSpan);
     const QString name = accessibleFrom(caption);
     field->setAccessibleName(group.isEmpty() ? name : group + QStringLiteral(": ") + name);
-    field->setMinimumHeight(kTouchHeight - 6);
+    field->setMinimumHeight(kDenseTouchHeight - 6);
 }
 
 QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& caption) {
@@ -198,7 +197,7 @@ void DefaultsWindow::buildControls() {
         const QByteArray name = "btnLabel" + QByteArray::number(i);
         QPushButton* button = makeButton(this, name.constData(), QString());
         button->setAccessibleName(QStringLiteral("Label type %1").arg(i + 1));
-        button->setMinimumHeight(44);
+        button->setMinimumHeight(kTouchHeight);
         button->setMinimumWidth(80);
         m_labelButtons.at(static_cast<std::size_t>(i)) = button;
         selector->addWidget(button, 1);
@@ -307,8 +306,7 @@ void DefaultsWindow::buildControls() {
     connect(import, &QPushButton::clicked, this, &DefaultsWindow::importNames);
 
     // ---- Footer
-    m_footer = named(new QLabel(this), "pctFooter", QStringLiteral("Footer"));
-    m_footer->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_footer = MakeFooterPicture(this, "pctFooter", QStringLiteral("Footer"), FooterStyle::Picture);
     m_ok = makeButton(this, "cmdOK", QStringLiteral("OK"));
     m_ok->setDefault(true);
     m_ok->setMinimumWidth(120);
