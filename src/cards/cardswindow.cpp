@@ -4,9 +4,9 @@
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "settings/vraxsettings.h"
-#include "util/twips.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
+#include "windowkit/windowparts.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -25,18 +25,17 @@ namespace zelkora {
 namespace {
 
 constexpr int kFooterBitmap = 101;
-constexpr int kTouchHeight = 36;
 
 template <typename W>
 W* named(W* widget, const char* name, const QString& accessible) {
     widget->setObjectName(QLatin1String(name));
     widget->setAccessibleName(accessible);
-    widget->setMinimumHeight(kTouchHeight);
+    widget->setMinimumHeight(kDenseTouchHeight);
     return widget;
 }
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = named(new QPushButton(caption, parent), name, caption);
+    QPushButton* button = MakeTouchButton(parent, name, caption, {}, kDenseTouchHeight);
     button->setAutoDefault(true); // Enter presses the focused button
     button->setMinimumWidth(110);
     return button;
@@ -81,9 +80,8 @@ CardsWindow::CardsWindow(QWidget* parent)
     cmdSaveNew = makeButton(this, "cmdSaveNew", QStringLiteral("New"));
     cmdDelete = makeButton(this, "cmdDelete", QStringLiteral("Delete"));
     cmdCancel = makeButton(this, "cmdCancel", QStringLiteral("Cancel"));
-    pctFooter = new QLabel(this);
-    pctFooter->setObjectName(QStringLiteral("pctFooter"));
-    pctFooter->setAccessibleName(QStringLiteral("Footer"));
+    pctFooter =
+        MakeFooterPicture(this, "pctFooter", QStringLiteral("Footer"), FooterStyle::Picture);
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(8);
@@ -249,11 +247,7 @@ void CardsWindow::placeForMode() {
     fraLocateRec->setVisible(!m_newCard);
     if (layout())
         layout()->activate();
-    const int designHeight = twipsToPixels(modeHeight(), TwipsPerPixelY(this));
-    const int designWidth = twipsToPixels(kWidth, TwipsPerPixelX(this));
-    // The design size, grown where the fonts need more room.
-    resize(QSize(designWidth, designHeight).expandedTo(minimumSizeHint()));
-    GetFormPosition(this, kWidth, modeHeight());
+    PlaceWindow(this, kWidth, modeHeight());
 }
 
 void CardsWindow::enterBrowseMode(bool selectNewest) {

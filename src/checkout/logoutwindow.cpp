@@ -10,8 +10,8 @@
 #include "printing/reportpreview.h"
 #include "settings/vraxsettings.h"
 #include "util/gui/hourglass.h"
-#include "util/twips.h"
 #include "windowkit/formplacement.h"
+#include "windowkit/windowparts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -30,16 +30,12 @@ namespace {
 // Design size of the window, in twips.
 constexpr int kScaleWidth = 12105;
 constexpr int kScaleHeight = 8805;
-// Buttons large enough for a finger.
-constexpr int kTouchHeight = 44;
 constexpr int kButtonWidth = 120;
 
 QPushButton* makeButton(const char* name, const QString& caption, const QString& spoken,
                         QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(spoken);
-    button->setMinimumSize(kButtonWidth, kTouchHeight);
+    QPushButton* button = MakeTouchButton(parent, name, caption, spoken);
+    button->setMinimumWidth(kButtonWidth);
     return button;
 }
 
@@ -158,11 +154,7 @@ LogOutWindow::~LogOutWindow() = default;
 
 void LogOutWindow::load() {
     LoadCaptions(this);
-    const double tx = TwipsPerPixelX(this);
-    const double ty = TwipsPerPixelY(this);
-    resize(QSize(twipsToPixels(kScaleWidth, tx), twipsToPixels(kScaleHeight, ty))
-               .expandedTo(minimumSizeHint()));
-    GetFormPosition(this, kScaleWidth, kScaleHeight);
+    PlaceWindow(this, kScaleWidth, kScaleHeight);
 
     {
         cHourglass wait;

@@ -3,9 +3,9 @@
 #include "checkout/checkoutflow.h"
 #include "foundation/log.h"
 #include "foundation/resources.h"
-#include "util/twips.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
+#include "windowkit/windowparts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,8 +21,6 @@ namespace {
 // Design size of the window, in twips.
 constexpr int kScaleWidth = 5895;
 constexpr int kScaleHeight = 3255;
-// Controls large enough for a finger.
-constexpr int kTouchHeight = 40;
 
 QLineEdit* makeNumberField(const char* name, const QString& spoken, QWidget* parent) {
     auto* field = new QLineEdit(parent);
@@ -44,9 +42,12 @@ TimeCaptureWindow::TimeCaptureWindow(QWidget* owner)
     , txtHours(makeNumberField("txtHours", QStringLiteral("Hours"), this))
     , lblMinutes(new QLabel(QStringLiteral("Minutes"), this))
     , txtMinutes(makeNumberField("txtMinutes", QStringLiteral("Minutes"), this))
-    , cmdOK(new QPushButton(QStringLiteral("Ok"), this))
-    , cmdCancel(new QPushButton(QStringLiteral("Cancel"), this))
-    , pctFooter(new QLabel(this)) {
+    , cmdOK(MakeTouchButton(this, "cmdOK", QStringLiteral("Ok"),
+                            QStringLiteral("Ok: check out after this time")))
+    , cmdCancel(MakeTouchButton(this, "cmdCancel", QStringLiteral("Cancel"),
+                                QStringLiteral("Cancel: do not check out")))
+    , pctFooter(MakeFooterPicture(this, "pctFooter", QStringLiteral("Footer picture"),
+                                  FooterStyle::Strip)) {
     setObjectName(QStringLiteral("frmTimeCapture"));
     setWindowTitle(QStringLiteral("Time Capture"));
     setModal(true);
@@ -59,20 +60,11 @@ TimeCaptureWindow::TimeCaptureWindow(QWidget* owner)
     lblMinutes->setObjectName(QStringLiteral("lblMinutes"));
     lblMinutes->setBuddy(txtMinutes);
 
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setAccessibleName(QStringLiteral("Ok: check out after this time"));
     cmdOK->setDefault(true);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAccessibleName(QStringLiteral("Cancel: do not check out"));
     // Enter means Ok wherever the focus is; only the default button takes it.
     cmdCancel->setAutoDefault(false);
     for (QPushButton* button : {cmdOK, cmdCancel})
-        button->setMinimumSize(96, kTouchHeight);
-
-    pctFooter->setObjectName(QStringLiteral("pctFooter"));
-    pctFooter->setAccessibleName(QStringLiteral("Footer picture"));
-    pctFooter->setScaledContents(true);
-    pctFooter->setFixedHeight(24);
+        button->setMinimumWidth(kTouchButtonWidth);
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(10);
@@ -110,10 +102,7 @@ TimeCaptureWindow::TimeCaptureWindow(QWidget* owner)
     LoadCaptions(this);
     WriteLog(QStringLiteral("About to LoadLabelTypes."));
     WriteLog(QStringLiteral("About to GetFormPosition."));
-    const QSize design(twipsToPixels(kScaleWidth, TwipsPerPixelX(this)),
-                       twipsToPixels(kScaleHeight, TwipsPerPixelY(this)));
-    resize(design.expandedTo(minimumSizeHint()));
-    GetFormPosition(this, kScaleWidth, kScaleHeight);
+    PlaceWindow(this, kScaleWidth, kScaleHeight);
     WriteLog(QStringLiteral("About to LoadFooter."));
     SetResourcePicture(pctFooter, BitmapSmallDialog);
 }

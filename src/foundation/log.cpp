@@ -5,7 +5,9 @@
 #include "foundation/stationfolder.h"
 #include "util/safefile.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 namespace zelkora {
 
@@ -108,8 +110,23 @@ bool WriteLog(const QString& message, QString* error) {
     if (s.mode == LogMode::Off)
         return true;
     const QString line = message + QLatin1Char(',') + generalDate(Clock::current().now());
-    if (hasWindow(s.mode) && s.sink && s.sink->isWindowVisible())
-        s.sink->insertAtTop(line);
+    if (hasWindow(s.mode) && s.sink) {
+        // The debug window lives on the main thread; a job's worker hands its lines over there.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
+            if (s.sink->isWindowVisible())
+                s.sink->insertAtTop(line);
+        } else {
+            QMetaObject::invokeMethod(
+                app,
+                [line] {
+                    const LogState& now = state();
+                    if (now.sink && now.sink->isWindowVisible())
+                        now.sink->insertAtTop(line);
+                },
+                Qt::QueuedConnection);
+        }
+    }
     if (hasFile(s.mode))
         return appendToFile(s.filePath, fileLine(line), error);
     return true;

@@ -43,6 +43,7 @@ bool WebCamUsable(bool wanted);
 
 // The platform classification the printer detection asks for. Linux has no Windows version:
 // it answers as the NT 6.x family (3).
+// Nothing calls it here (the printer test asks CUPS); kept as one of the named shared routines.
 int GetWindowsVersion();
 
 } // namespace zelkora

@@ -1,5 +1,6 @@
 #include "printing/changeprinter.h"
 
+#include "printing/cupshandles.h"
 #include "printing/ppdaccess.h"
 
 #include <QByteArray>
@@ -24,6 +25,11 @@ QString destName(const cups_dest_t& dest) {
 
 QString destOption(const cups_dest_t& dest, const char* option) {
     return text(cupsGetOption(option, dest.num_options, dest.options));
+}
+
+QueueInfo queueInfo(const cups_dest_t& dest) {
+    return {destName(dest), destOption(dest, "device-uri"),
+            destOption(dest, "printer-make-and-model")};
 }
 
 StationError notFound(const QString& name) {
@@ -72,24 +78,19 @@ std::optional<QueueInfo> FindQueue(const QString& name) {
         return std::nullopt;
     const QByteArray queueName = queue.toUtf8();
     const QByteArray instanceName = instance.toUtf8();
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.constData(),
-                                         instance.isEmpty() ? nullptr : instanceName.constData());
+    const CupsDests dest(1,
+                         cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.constData(),
+                                          instance.isEmpty() ? nullptr : instanceName.constData()));
     if (!dest)
         return std::nullopt;
-    QueueInfo info{destName(*dest), destOption(*dest, "device-uri"),
-                   destOption(*dest, "printer-make-and-model")};
-    cupsFreeDests(1, dest);
-    return info;
+    return queueInfo(dest[0]);
 }
 
 std::optional<QueueInfo> DefaultQueue() {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    const CupsDests dest(1, cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
     if (!dest)
         return std::nullopt;
-    QueueInfo info{destName(*dest), destOption(*dest, "device-uri"),
-                   destOption(*dest, "printer-make-and-model")};
-    cupsFreeDests(1, dest);
-    return info;
+    return queueInfo(dest[0]);
 }
 
 QStringList PrinterList(const QString& section) {
@@ -97,11 +98,11 @@ QStringList PrinterList(const QString& section) {
     if (section.compare(QLatin1String("PrinterPorts"), Qt::CaseInsensitive) != 0 &&
         section.compare(QLatin1String("Devices"), Qt::CaseInsensitive) != 0)
         return names;
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    for (int i = 0; i < count; ++i)
+    cups_dest_t* list = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list);
+    const CupsDests dests(count, list);
+    for (int i = 0; i < dests.count(); ++i)
         names.append(destName(dests[i]));
-    cupsFreeDests(count, dests);
     return names;
 }
 

@@ -17,6 +17,7 @@ namespace zelkora::printing {
 inline constexpr long kErrPrinterNotFound = 484; // no such printer or no printing system
 inline constexpr long kErrPrinter = 482;         // the printer or the report failed
 inline constexpr long kErrFileAccess = 75;       // a file could not be written
+inline constexpr long kErrCancelled = 18;        // "User interrupt occurred": the user stopped it
 
 // The paper roll and paper size choices, in the order the settings store their positions.
 QStringList PaperRollChoices();

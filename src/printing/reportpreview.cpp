@@ -3,6 +3,8 @@
 #include "devices/prompter.h"
 #include "printing/changeprinter.h"
 #include "util/gui/hourglass.h"
+#include "util/gui/jobprogress.h"
+#include "util/job.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -450,17 +452,39 @@ bool ReportPreview::restart() {
     return !m_error.isError();
 }
 
+StationError ReportPreview::renderOffThread(
+    const std::function<StationError(const RenderProgress& progress)>& rendering) {
+    // While the worker paints the report, the preview only repaints its own page image: the
+    // progress dialog (or, below the threshold, held-back input) keeps its actions from running.
+    StationError error;
+    Job job;
+    JobProgress progress(job, this, m_progressPages, m_count.value_or(-1), [](qint64 pages) {
+        return QStringLiteral("Preparing %1 pages...").arg(pages);
+    });
+    job.start(
+        [&rendering](JobControl& control) {
+            return rendering([&control](int page, int pageCount) {
+                control.progress(page, pageCount);
+                return !control.cancelled();
+            });
+        },
+        [&error](StationError rendered) { error = std::move(rendered); });
+    progress.wait();
+    if (job.failure().isError())
+        return job.failure();
+    return error;
+}
+
 void ReportPreview::printReport() {
     if (m_error.isError())
         return;
     int job = 0;
-    {
-        cHourglass wait;
-        if (StationError error = PrintReport(m_report, m_settings, m_caption, &job);
-            error.isError()) {
-            fail(error);
-            return;
-        }
+    if (StationError error = renderOffThread([this, &job](const RenderProgress& progress) {
+            return PrintReport(m_report, m_settings, m_caption, &job, progress);
+        });
+        error.isError()) {
+        fail(error);
+        return;
     }
     if (restart())
         setStatus(job ? QStringLiteral("Sent to %1.").arg(m_settings.deviceName)
@@ -481,11 +505,10 @@ void ReportPreview::saveAsPdf() {
     if (!answer || answer->path.isEmpty())
         return;
 
-    StationError error;
-    {
-        cHourglass wait;
-        error = SaveReportAsPdf(m_report, m_settings, answer->path, m_caption);
-    }
+    const QString path = answer->path;
+    const StationError error = renderOffThread([this, &path](const RenderProgress& progress) {
+        return SaveReportAsPdf(m_report, m_settings, path, m_caption, progress);
+    });
     if (error.isError() && error.number != kErrFileAccess) {
         fail(error);
         return;
@@ -500,8 +523,9 @@ void ReportPreview::saveAsPdf() {
 }
 
 StationError PreviewReport(Report& report, const PrinterSettings& settings, QWidget* owner,
-                           const QString& caption) {
+                           const QString& caption, int progressPages) {
     ReportPreview preview(report, settings, caption, owner);
+    preview.setProgressThreshold(progressPages);
     if (StationError error = preview.begin(); error.isError())
         return error;
     preview.exec();

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 #include <QImage>
+#include <climits>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -46,6 +48,10 @@ public:
     // The page as shown, in percent of its printed size on this screen.
     int shownPercent() const;
 
+    // A print or PDF file of more pages than this shows its progress with Cancel; a cancelled
+    // one ends the preview with error kErrCancelled. No progress is shown unless this is set.
+    void setProgressThreshold(int pages) { m_progressPages = pages; }
+
 public Q_SLOTS:
     void firstPage();
     void previousPage();
@@ -73,6 +79,10 @@ private:
     void updateControls();
     void setStatus(const QString& text);
     void chooseOpeningZoom();
+    // Runs `rendering` (a print or a PDF file of every page) on a worker thread while the
+    // window waits with its progress, and returns its error.
+    StationError
+    renderOffThread(const std::function<StationError(const RenderProgress& progress)>& rendering);
 
     Report& m_report;
     PrinterSettings m_settings;
@@ -88,6 +98,7 @@ private:
     double m_scale = 1.0;
     bool m_openingZoomChosen = false;
     QString m_status;
+    int m_progressPages = INT_MAX;
 
     QAction* m_first = nullptr;
     QAction* m_previous = nullptr;
@@ -105,8 +116,8 @@ private:
 
 // Shows `report` as a modal preview owned by `owner`, with `caption` as its title. Returns
 // when the user closes it; an error of the report code or of printing ends the preview and
-// is returned.
+// is returned. `progressPages`: see ReportPreview::setProgressThreshold.
 StationError PreviewReport(Report& report, const PrinterSettings& settings, QWidget* owner,
-                           const QString& caption);
+                           const QString& caption, int progressPages = INT_MAX);
 
 } // namespace zelkora::printing

@@ -1,6 +1,7 @@
 #include "printing/reportprint.h"
 
 #include "printing/changeprinter.h"
+#include "printing/cupshandles.h"
 #include "printing/ppdaccess.h"
 #include "printing/probedevice.h"
 
@@ -99,7 +100,7 @@ bool ReportHasPage(Report& report, const QPaintDevice& model, int index, Station
 }
 
 StationError RenderReportToPdf(Report& report, const QString& path, const PrintTarget& target,
-                               const QString& title, int* pages) {
+                               const QString& title, int* pages, const RenderProgress& progress) {
     if (pages)
         *pages = 0;
     QPdfWriter writer(path);
@@ -125,6 +126,11 @@ StationError RenderReportToPdf(Report& report, const QString& path, const PrintT
         // in a blank page.
         if (!known && !ReportHasPage(report, writer, index, &error))
             break;
+        if (progress && !progress(index, known.value_or(-1))) {
+            error =
+                StationError{kErrCancelled, QStringLiteral("The report was cancelled."), kSource};
+            break;
+        }
         if (index > 0 && !writer.newPage())
             break;
         if (!PaintReportPage(report, index, painter, &error))
@@ -147,17 +153,14 @@ StationError RenderReportToPdf(Report& report, const QString& path, const PrintT
 
 int SubmitPrintFile(const QString& queue, const QString& path, const QString& title,
                     const JobOptions& options, StationError* error) {
-    int count = 0;
-    cups_option_t* cupsOptions = nullptr;
+    CupsOptions cupsOptions;
     for (const auto& [name, value] : options)
-        count = cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count,
-                              &cupsOptions);
+        cupsOptions.add(name.toUtf8().constData(), value.toUtf8().constData());
     const QByteArray queueName = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
     const QByteArray file = QFile::encodeName(path);
     const QByteArray jobTitle = title.toUtf8();
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queueName.constData(), file.constData(),
-                                   jobTitle.constData(), count, cupsOptions);
-    cupsFreeOptions(count, cupsOptions);
+                                   jobTitle.constData(), cupsOptions.count(), cupsOptions.get());
     if (job <= 0) {
         *error = printerError(QStringLiteral("The printer \"%1\" did not accept the job: %2")
                                   .arg(queue, QString::fromUtf8(cupsLastErrorString())));
@@ -167,7 +170,7 @@ int SubmitPrintFile(const QString& queue, const QString& path, const QString& ti
 }
 
 StationError PrintReport(Report& report, const PrinterSettings& settings, const QString& title,
-                         int* jobId) {
+                         int* jobId, const RenderProgress& progress) {
     if (jobId)
         *jobId = 0;
     PrinterSettings checked = settings;
@@ -182,7 +185,8 @@ StationError PrintReport(Report& report, const PrinterSettings& settings, const 
     file.close();
 
     int pages = 0;
-    if (StationError error = RenderReportToPdf(report, file.fileName(), target, title, &pages);
+    if (StationError error =
+            RenderReportToPdf(report, file.fileName(), target, title, &pages, progress);
         error.isError())
         return error;
     if (pages == 0)
@@ -197,8 +201,9 @@ StationError PrintReport(Report& report, const PrinterSettings& settings, const 
 }
 
 StationError SaveReportAsPdf(Report& report, const PrinterSettings& settings, const QString& path,
-                             const QString& title) {
-    return RenderReportToPdf(report, path, ResolvePrintTarget(report, settings), title);
+                             const QString& title, const RenderProgress& progress) {
+    return RenderReportToPdf(report, path, ResolvePrintTarget(report, settings), title, nullptr,
+                             progress);
 }
 
 } // namespace zelkora::printing

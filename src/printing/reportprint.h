@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPageLayout>
 #include <QString>
+#include <functional>
 #include <utility>
 
 class QPaintDevice;
@@ -44,12 +45,18 @@ bool PaintReportPage(Report& report, int index, QPainter& painter, StationError*
 // device last given to the report's start()). A failure of the report code sets `error`.
 bool ReportHasPage(Report& report, const QPaintDevice& model, int index, StationError* error);
 
+// Told before each page of a rendering is painted: the page (from 0) and the page count, -1 when
+// the report does not tell it; returning false stops the rendering with error kErrCancelled.
+using RenderProgress = std::function<bool(int page, int pageCount)>;
+
 // Renders every page of `report` into the PDF file `path` at the target's layout and
 // resolution, running the report-start event first. `pages` receives the number of pages (a
 // report without pages gives a file with one blank page and 0). Errors of the report code come
-// back as they are; a file that cannot be written gives error 75.
+// back as they are; a file that cannot be written gives error 75. A failed or cancelled
+// rendering removes the file.
 StationError RenderReportToPdf(Report& report, const QString& path, const PrintTarget& target,
-                               const QString& title, int* pages = nullptr);
+                               const QString& title, int* pages = nullptr,
+                               const RenderProgress& progress = {});
 
 // Submits the file at `path` to queue `queue` ("queue" or "queue/instance") with `options`,
 // without any dialog. Returns the job id, or 0 with `error` set (error 482).
@@ -64,10 +71,10 @@ int SubmitPrintFile(const QString& queue, const QString& path, const QString& ti
 // scheduler reach the caller. `jobId` receives the CUPS job id (0 when the report had no
 // pages, which prints nothing).
 StationError PrintReport(Report& report, const PrinterSettings& settings, const QString& title,
-                         int* jobId = nullptr);
+                         int* jobId = nullptr, const RenderProgress& progress = {});
 
 // Saves `report` as the PDF file `path`, laid out as it would print with `settings`.
 StationError SaveReportAsPdf(Report& report, const PrinterSettings& settings, const QString& path,
-                             const QString& title);
+                             const QString& title, const RenderProgress& progress = {});
 
 } // namespace zelkora::printing

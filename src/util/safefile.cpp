@@ -56,7 +56,7 @@ void ReplacingFile::setModified(const QDateTime& when) {
     m_modified = when;
 }
 
-bool ReplacingFile::commit() {
+bool ReplacingFile::sync() {
     if (!m_file.isOpen()) {
         m_error = QStringLiteral("The file was not opened.");
         return false;
@@ -66,6 +66,12 @@ bool ReplacingFile::commit() {
             m_file.error() != QFileDevice::NoError ? m_file.errorString() : systemError(errno);
         return false;
     }
+    return true;
+}
+
+bool ReplacingFile::commit() {
+    if (!sync())
+        return false;
     // After the last write, which would move the time again.
     if (m_modified.isValid() &&
         !m_file.setFileTime(m_modified, QFileDevice::FileModificationTime)) {

@@ -26,6 +26,8 @@ public:
     QIODevice& device() { return m_file; }
     // The modification time the result is to have; applied by commit().
     void setModified(const QDateTime& when);
+    // Flushes the bytes to disk, so that a later commit() has little left to do.
+    bool sync();
     // Flushes the bytes to disk, gives the file its permissions and renames it over the target.
     bool commit();
     QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }

@@ -1,7 +1,9 @@
 #include "settings/inifile.h"
 #include "settings/settingsstore.h"
 #include "support/testenv.h"
+#include "util/twips.h"
 #include "windowkit/formplacement.h"
+#include "windowkit/windowparts.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace zelkora {
@@ -31,6 +34,25 @@ TEST_F(FormPlacementTest, CentresOnTheScreenAndGoesNegativeWhenLarger) {
     GetFormPosition(&huge, 17000, 8805);
     EXPECT_LT(huge.x(), 0);
     EXPECT_LT(huge.y(), 0);
+}
+
+// A window takes its design size, grown to what its layout needs where that is more.
+TEST_F(FormPlacementTest, PlaceWindowGivesTheDesignSizeGrownToTheLayout) {
+    QWidget roomy;
+    PlaceWindow(&roomy, 5955, 4005);
+    const int designWidth = twipsToPixels(5955, TwipsPerPixelX(&roomy));
+    const int designHeight = twipsToPixels(4005, TwipsPerPixelY(&roomy));
+    EXPECT_EQ(roomy.size(), QSize(designWidth, designHeight));
+    EXPECT_EQ(roomy.property("scaleHeight").toInt(), 4005);
+
+    QWidget crowded;
+    auto* layout = new QVBoxLayout(&crowded);
+    auto* wide = new QLabel(&crowded);
+    wide->setMinimumSize(designWidth + 300, 10);
+    layout->addWidget(wide);
+    PlaceWindow(&crowded, 5955, 4005);
+    EXPECT_GE(crowded.width(), designWidth + 300);
+    EXPECT_EQ(crowded.height(), designHeight);
 }
 
 TEST_F(FormPlacementTest, StoresPositionInTwipsUnlessMinimised) {

@@ -2,9 +2,12 @@
 #include "support/fixedclock.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <thread>
 
 namespace zelkora {
 namespace {
@@ -17,11 +20,15 @@ public:
         visible = true;
     }
     bool isWindowVisible() const override { return visible; }
-    void insertAtTop(const QString& line) override { lines.prepend(line); }
+    void insertAtTop(const QString& line) override {
+        lines.prepend(line);
+        threads.append(QThread::currentThread());
+    }
 
     int shown = 0;
     bool visible = false;
     QStringList lines;
+    QList<QThread*> threads; // where each line was inserted
 };
 
 class LogTest : public test::StationTest {
@@ -106,6 +113,21 @@ TEST_F(LogTest, WindowListsNewestFirstAndDropsLinesOnceClosed) {
     WriteLog(QStringLiteral("third"));
     EXPECT_EQ(sink.lines.size(), 2);
     EXPECT_TRUE(logFile().endsWith("\"third,12/3/2010 1:05:07 PM\"\r\n"));
+}
+
+// A job's worker may log: its line is in the file at once and reaches the window on the main
+// thread, which owns it.
+TEST_F(LogTest, AWorkerThreadsLineReachesTheWindowOnTheMainThread) {
+    touch(QStringLiteral("orvdebug.txt"));
+    touch(QStringLiteral("orvdebugwindow.txt"));
+    ASSERT_TRUE(StartLog());
+    std::thread worker([] { WriteLog(QStringLiteral("from a worker")); });
+    worker.join();
+    EXPECT_TRUE(logFile().endsWith("\"from a worker,12/3/2010 9:05:07 AM\"\r\n"));
+    EXPECT_TRUE(sink.lines.isEmpty());
+    QCoreApplication::processEvents(); // the hand-over is queued to the main thread
+    EXPECT_EQ(sink.lines, QStringList{QStringLiteral("from a worker,12/3/2010 9:05:07 AM")});
+    EXPECT_EQ(sink.threads, QList<QThread*>{QCoreApplication::instance()->thread()});
 }
 
 TEST_F(LogTest, NothingHappensBeforeStartLogOrWhenOff) {

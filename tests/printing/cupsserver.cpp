@@ -1,5 +1,7 @@
 #include "cupsserver.h"
 
+#include "printing/cupshandles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -194,17 +196,18 @@ QMap<QString, QString> CupsServer::jobAttributes(int jobId) const {
                  cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "all");
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
+    // cupsDoRequest frees the request.
+    const printing::IppHandle response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
     if (!response)
         return attributes;
-    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+    for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a;
+         a = ippNextAttribute(response.get())) {
         if (!ippGetName(a) || ippGetGroupTag(a) != IPP_TAG_JOB)
             continue;
         char buffer[1024];
         ippAttributeString(a, buffer, sizeof buffer);
         attributes.insert(QString::fromUtf8(ippGetName(a)), QString::fromUtf8(buffer));
     }
-    ippDelete(response);
     return attributes;
 }
 

@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,6 +242,35 @@ TEST(ReportPreview, SavesAsPdfThroughTheFileDialogAndReportsAnUnwritableFile) {
     preview.saveAsPdf(); // cancelled: nothing happens
     EXPECT_EQ(prompter.fileRequests.size(), 3);
     EXPECT_EQ(prompter.messages.size(), 1);
+}
+
+// A PDF file of more pages than the threshold is written off the UI thread under a progress
+// dialog; its Cancel stops the rendering, removes the file and ends the preview as cancelled.
+TEST(ReportPreview, ALongSaveShowsProgressAndCancelLeavesNoFile) {
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    prompter.fileAnswers.append(FileDialogAnswer{path, 1, false});
+    PagedReport report(100000);
+    ReportPreview preview(report, noPrinter(), QStringLiteral("Label Summary"));
+    preview.setProgressThreshold(10);
+    ASSERT_FALSE(preview.begin().isError());
+    bool sawProgress = false;
+    // Pressed once the wait for the rendering has begun.
+    QTimer::singleShot(0, &preview, [&] {
+        auto* progress = preview.findChild<QProgressDialog*>(QStringLiteral("dlgProgress"));
+        ASSERT_NE(progress, nullptr);
+        sawProgress = progress->isVisible();
+        auto* cancel = progress->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    preview.saveAsPdf();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_EQ(preview.error().number, kErrCancelled);
+    EXPECT_LT(report.painted.size(), 100000);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(preview.findChild<QProgressDialog*>(QStringLiteral("dlgProgress")), nullptr);
 }
 
 class PreviewPrintTest : public ::testing::Test {

@@ -2,8 +2,8 @@
 
 #include "app/gui/splashwindow.h"
 #include "util/product.h"
-#include "util/twips.h"
 #include "windowkit/formplacement.h"
+#include "windowkit/windowparts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,7 +20,6 @@ namespace {
 constexpr int kScaleWidth = 5955;
 constexpr int kScaleHeight = 4005;
 constexpr int kLogoSize = 64;
-constexpr int kTouchHeight = 40;
 
 // A plain logo: the program's initial on a tinted square.
 QPixmap plainLogo() {
@@ -48,7 +47,8 @@ AboutWindow::AboutWindow(QWidget* parent)
     , m_title(new QLabel(this))
     , m_description(new QLabel(QStringLiteral("App Description"), this))
     , m_version(new QLabel(this))
-    , m_ok(new QPushButton(QStringLiteral("OK"), this)) {
+    , m_ok(MakeTouchButton(this, "cmdOK", QStringLiteral("OK"),
+                           QStringLiteral("OK: close the about box"))) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Orv"));
     setModal(true);
@@ -74,10 +74,8 @@ AboutWindow::AboutWindow(QWidget* parent)
     m_description->setWordWrap(true);
     m_version->setObjectName(QStringLiteral("lblVersion"));
 
-    m_ok->setObjectName(QStringLiteral("cmdOK"));
-    m_ok->setAccessibleName(QStringLiteral("OK: close the about box"));
     m_ok->setDefault(true);
-    m_ok->setMinimumSize(96, kTouchHeight);
+    m_ok->setMinimumWidth(kTouchButtonWidth);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* texts = new QVBoxLayout;
@@ -102,10 +100,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     LoadCaptions(this);
     m_version->setText(VersionLine());
     m_title->setText(QString::fromLatin1(kProgramTitle));
-    const QSize design(twipsToPixels(kScaleWidth, TwipsPerPixelX(this)),
-                       twipsToPixels(kScaleHeight, TwipsPerPixelY(this)));
-    resize(design.expandedTo(minimumSizeHint()));
-    GetFormPosition(this, kScaleWidth, kScaleHeight);
+    PlaceWindow(this, kScaleWidth, kScaleHeight);
 }
 
 void AboutWindow::done(int result) {

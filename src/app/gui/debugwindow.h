@@ -23,7 +23,6 @@ public:
     void closeByProgram();
 
     QListWidget* list() const { return m_list; }
-    bool closedByUser() const { return m_closedByUser; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

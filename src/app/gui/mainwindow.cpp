@@ -193,10 +193,6 @@ Vitrel* MainWindow::pictureButton(int index) const {
     return m_buttons.at(static_cast<std::size_t>(index));
 }
 
-double MainWindow::horizontalScale() const {
-    return home::HorizontalScale(screenMetrics());
-}
-
 home::ScreenMetrics MainWindow::screenMetrics() const {
     if (m_deps.screen)
         return m_deps.screen();

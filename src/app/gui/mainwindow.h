@@ -81,9 +81,6 @@ public:
     controls::Vitrel* pictureButton(int index) const;
     // The button shown with its mouse-over picture, -1 for none.
     int hoveredButton() const { return m_hover.hovered(); }
-    // The factors the layout was scaled by.
-    double verticalScale() const { return m_vertical; }
-    double horizontalScale() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

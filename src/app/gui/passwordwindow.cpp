@@ -3,9 +3,9 @@
 #include "app/home/passwordgate.h"
 #include "foundation/resources.h"
 #include "settings/settingsstore.h"
-#include "util/twips.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
+#include "windowkit/windowparts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,7 +23,6 @@ namespace {
 constexpr int kScaleWidth = 5985;
 constexpr int kScaleHeight = 2970;
 // Buttons large enough for a finger.
-constexpr int kTouchHeight = 40;
 
 // Shows "*" for each character typed, whatever the platform's password character is.
 class StarPasswordStyle final : public QProxyStyle {
@@ -43,9 +42,11 @@ PasswordWindow::PasswordWindow(QWidget* parent)
     : QDialog(parent)
     , m_label(new QLabel(QStringLiteral("Password:"), this))
     , m_text(new QLineEdit(this))
-    , m_ok(new QPushButton(QStringLiteral("OK"), this))
-    , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
-    , m_footer(new QLabel(this)) {
+    , m_ok(MakeTouchButton(this, "cmdOK", QStringLiteral("OK"),
+                           QStringLiteral("OK: check the password")))
+    , m_cancel(MakeTouchButton(this, "cmdCancel", QStringLiteral("Cancel")))
+    , m_footer(MakeFooterPicture(this, "picFooter", QStringLiteral("Footer picture"),
+                                 FooterStyle::Strip)) {
     setObjectName(QStringLiteral("frmPassword"));
     setWindowTitle(QStringLiteral("Password Required"));
     setModal(true);
@@ -61,21 +62,11 @@ PasswordWindow::PasswordWindow(QWidget* parent)
     m_text->setAccessibleName(QStringLiteral("Administrator password"));
     m_text->setMinimumHeight(kTouchHeight);
 
-    m_ok->setObjectName(QStringLiteral("cmdOK"));
-    m_ok->setAccessibleName(QStringLiteral("OK: check the password"));
     m_ok->setDefault(true);
-    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
     // Enter on Cancel must still mean OK: only the default button takes Enter.
     m_cancel->setAutoDefault(false);
-    for (QPushButton* button : {m_ok, m_cancel}) {
-        button->setMinimumSize(96, kTouchHeight);
-    }
-
-    m_footer->setObjectName(QStringLiteral("picFooter"));
-    m_footer->setAccessibleName(QStringLiteral("Footer picture"));
-    m_footer->setScaledContents(true);
-    m_footer->setFixedHeight(24);
+    for (QPushButton* button : {m_ok, m_cancel})
+        button->setMinimumWidth(kTouchButtonWidth);
 
     auto* entry = new QHBoxLayout;
     entry->addWidget(m_label);
@@ -105,10 +96,7 @@ PasswordWindow::PasswordWindow(QWidget* parent)
 
     LoadCaptions(this);
     SetResourcePicture(m_footer, BitmapSmallDialog);
-    const QSize design(twipsToPixels(kScaleWidth, TwipsPerPixelX(this)),
-                       twipsToPixels(kScaleHeight, TwipsPerPixelY(this)));
-    resize(design.expandedTo(minimumSizeHint()));
-    GetFormPosition(this, kScaleWidth, kScaleHeight);
+    PlaceWindow(this, kScaleWidth, kScaleHeight);
 }
 
 QString PasswordWindow::password() const {

@@ -323,20 +323,23 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
     }
 }
 
-ExportOutcome ExportReport(const ReportQuery& query, const QString& folder, qint64 rowsTotal,
-                           const ExportProgress& progress) {
+ExportFile::ExportFile(const QString& folder)
+    : m_path(ExportFilePath(folder))
+    , m_replacing(m_path) {}
+
+ExportOutcome ExportFile::write(const ReportQuery& query, qint64 rowsTotal,
+                                const ExportProgress& progress) {
     ExportOutcome outcome;
-    outcome.path = ExportFilePath(folder);
+    outcome.path = m_path;
 
     // Written beside the old file and renamed over it at the end, so that nothing half-written
     // is ever left under the export's name and a link planted there is replaced, not followed.
     // Visit data: readable by its user only.
-    ReplacingFile replacing(outcome.path);
-    if (!replacing.open()) {
-        outcome.error = fileError(outcome.path, replacing.errorString());
+    if (!m_replacing.open()) {
+        outcome.error = fileError(outcome.path, m_replacing.errorString());
         return outcome;
     }
-    QIODevice& file = replacing.device();
+    QIODevice& file = m_replacing.device();
     if (file.write(ExportHeaderLine()) < 0) {
         outcome.error = fileError(outcome.path, file.errorString());
         return outcome;
@@ -384,7 +387,7 @@ ExportOutcome ExportReport(const ReportQuery& query, const QString& folder, qint
     const StationError read = db::RunSQLForEach(query.sql, query.values, kSliceRows, handler);
 
     if (read.isError() || writeFailed || outcome.cancelled) {
-        // The new file is discarded with `replacing`.
+        // The new file is discarded with this object.
         const QString why = file.errorString();
         if (read.isError())
             outcome.error = read;
@@ -395,11 +398,31 @@ ExportOutcome ExportReport(const ReportQuery& query, const QString& folder, qint
         outcome.rows = 0;
         return outcome;
     }
-    if (file.write("\r\n", 2) != 2 || !replacing.commit())
-        outcome.error = fileError(outcome.path, replacing.errorString());
-    if (outcome.error.isError())
+    // On disk before the commit, so that the commit on the UI thread is a rename.
+    if (file.write("\r\n", 2) != 2 || !m_replacing.sync()) {
+        outcome.error = fileError(outcome.path, m_replacing.errorString());
         outcome.rows = 0;
+        return outcome;
+    }
+    m_written = true;
     return outcome;
+}
+
+ExportOutcome ExportFile::commit(ExportOutcome written) {
+    if (!m_written || written.error.isError() || written.cancelled)
+        return written;
+    m_written = false;
+    if (!m_replacing.commit()) {
+        written.error = fileError(written.path, m_replacing.errorString());
+        written.rows = 0;
+    }
+    return written;
+}
+
+ExportOutcome ExportReport(const ReportQuery& query, const QString& folder, qint64 rowsTotal,
+                           const ExportProgress& progress) {
+    ExportFile file(folder);
+    return file.commit(file.write(query, rowsTotal, progress));
 }
 
 StationError CountReportRows(const ReportQuery& query, qint64* rows) {

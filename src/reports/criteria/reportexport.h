@@ -2,6 +2,7 @@
 
 #include "reports/criteria/reportcriteria.h"
 #include "util/error.h"
+#include "util/safefile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -84,6 +85,27 @@ struct ExportOutcome {
     bool cancelled = false; // stopped through the progress callback; nothing was written
     qint64 rows = 0;        // rows written
     QString path;           // the file
+};
+
+// The export in two steps, so that the rows can be written off the UI thread and the file put
+// in place (or dropped, after a late cancel) on it: write() fills a new file beside
+// "Orv_Security.txt" in the folder, commit() renames it over that name. Destroyed without a
+// commit, it leaves the folder as it was.
+class ExportFile {
+public:
+    explicit ExportFile(const QString& folder);
+
+    // What ExportReport writes, without putting it in place; on any thread, once.
+    ExportOutcome write(const ReportQuery& query, qint64 rowsTotal = -1,
+                        const ExportProgress& progress = {});
+    // Puts a file that write() finished in place; returns `written` (write()'s outcome), with
+    // the error if the rename failed. A failed or cancelled `written` commits nothing.
+    ExportOutcome commit(ExportOutcome written);
+
+private:
+    QString m_path;
+    ReplacingFile m_replacing;
+    bool m_written = false;
 };
 
 // Writes the rows of `query` (built with ExportColumns()) into "Orv_Security.txt" in `folder`:

@@ -11,13 +11,14 @@
 #include "settings/vraxsettings.h"
 #include "util/commondialog.h"
 #include "util/gui/hourglass.h"
-#include "util/twips.h"
+#include "util/gui/jobprogress.h"
+#include "util/job.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
+#include "windowkit/windowparts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,11 +26,9 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace zelkora {
 
@@ -38,7 +37,6 @@ namespace {
 // Design size of the client area, in twips.
 constexpr int kScaleWidth = 5895;
 constexpr int kScaleHeight = 3930;
-constexpr int kTouchHeight = 40;
 constexpr int kHeaderHeight = 48;
 constexpr int kFooterBitmap = 103;
 
@@ -64,47 +62,10 @@ QPixmap headerPicture(int width, const QFont& base) {
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
                         const QString& accessible) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(accessible);
-    button->setMinimumHeight(kTouchHeight);
+    QPushButton* button = MakeTouchButton(parent, name, caption, accessible);
     button->setAutoDefault(false);
     return button;
 }
-
-// Progress of a long export: a dialog with Cancel once the work is over the threshold, with the
-// window's events processed between slices so that it keeps painting and Cancel can be pressed.
-class WorkProgress {
-public:
-    WorkProgress(QWidget* owner, const QString& label, qint64 total, qint64 threshold) {
-        if (total <= threshold)
-            return;
-        m_dialog =
-            std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 1000, owner);
-        m_dialog->setObjectName(QStringLiteral("dlgProgress"));
-        m_dialog->setAccessibleName(label);
-        m_dialog->setWindowTitle(QString::fromLatin1("Zelkora"));
-        m_dialog->setWindowModality(Qt::WindowModal);
-        m_dialog->setMinimumDuration(0);
-        m_dialog->setAutoReset(false);
-        m_dialog->setAutoClose(false);
-        m_dialog->setValue(0);
-        m_total = total;
-    }
-
-    // False once the user pressed Cancel.
-    bool update(qint64 done) {
-        if (!m_dialog)
-            return true;
-        m_dialog->setValue(static_cast<int>(m_total > 0 ? done * 1000 / m_total : 0));
-        QCoreApplication::processEvents();
-        return !m_dialog->wasCanceled();
-    }
-
-private:
-    std::unique_ptr<QProgressDialog> m_dialog;
-    qint64 m_total = 0;
-};
 
 } // namespace
 
@@ -132,7 +93,8 @@ ReportsWindow::ReportsWindow(ReportsWindowServices services, QWidget* parent)
                            QStringLiteral("Open the photos folder")))
     , cmdCancel(makeButton(this, "cmdCancel", QStringLiteral("Cancel"),
                            QStringLiteral("Cancel: close the report window")))
-    , pctFooter(new QLabel(this)) {
+    , pctFooter(MakeFooterPicture(this, "pctFooter", QStringLiteral("Footer"), FooterStyle::Picture,
+                                  Qt::AlignCenter)) {
     setObjectName(QStringLiteral("frmReports"));
     setWindowTitle(QStringLiteral("Reports"));
     setModal(true);
@@ -158,7 +120,6 @@ ReportsWindow::ReportsWindow(ReportsWindowServices services, QWidget* parent)
     name(cmbTypes, "cmbTypes", QStringLiteral("Label type"));
     name(lblOrderBy, "lblOrderBy", QStringLiteral("Order By:"));
     name(cmbOrderBy, "cmbOrderBy", QStringLiteral("Order By"));
-    name(pctFooter, "pctFooter", QStringLiteral("Footer"));
 
     for (QCheckBox* box : {chkByDates, chkByName, chkByType})
         box->setMinimumHeight(kTouchHeight);
@@ -178,7 +139,6 @@ ReportsWindow::ReportsWindow(ReportsWindowServices services, QWidget* parent)
     cmdViewReport->setDefault(true);
     pctHeader->setMinimumHeight(kHeaderHeight);
     pctHeader->setScaledContents(false);
-    pctFooter->setAlignment(Qt::AlignCenter);
 
     auto* criteria = new QGridLayout;
     criteria->setHorizontalSpacing(8);
@@ -258,10 +218,7 @@ StationError ReportsWindow::load() {
     txtEndDate->setText(reports::ReportDateText(today));
 
     WriteLog(QStringLiteral("About to GetFormPosition."));
-    const QSize design(twipsToPixels(kScaleWidth, TwipsPerPixelX(this)),
-                       twipsToPixels(kScaleHeight, TwipsPerPixelY(this)));
-    resize(design.expandedTo(minimumSizeHint()));
-    GetFormPosition(this, kScaleWidth, kScaleHeight);
+    PlaceWindow(this, kScaleWidth, kScaleHeight);
 
     cmbOrderBy->clear();
     cmbOrderBy->addItems(reports::ReportOrderChoices());
@@ -337,18 +294,33 @@ void ReportsWindow::exportReport() {
     WriteLog(QStringLiteral("About to RunSQLReturnRS with SQL of ") + query.sql + QLatin1Char('.'));
 
     reports::ExportOutcome outcome;
+    qint64 total = 0;
     {
         cHourglass hourglass;
-        qint64 total = 0;
-        if (const StationError error = reports::CountReportRows(query, &total); error.isError()) {
-            outcome.error = error;
-        } else {
-            WorkProgress progress(this, QStringLiteral("Exporting %1 visits...").arg(total), total,
-                                  m_services.progressThreshold);
-            outcome = reports::ExportReport(query, folder, total, [&progress](qint64 rows, qint64) {
-                return progress.update(rows);
-            });
-        }
+        outcome.error = reports::CountReportRows(query, &total);
+    }
+    if (!outcome.error.isError()) {
+        // The rows are written off the UI thread; the file is put in place here, and only when
+        // no Cancel came before the job delivered.
+        reports::ExportFile file(folder);
+        Job job;
+        JobProgress progress(job, this, m_services.progressThreshold, total, [](qint64 rows) {
+            return QStringLiteral("Exporting %1 visits...").arg(rows);
+        });
+        job.start(
+            [&file, query, total](JobControl& control) {
+                return file.write(query, total, [&control](qint64 rows, qint64 all) {
+                    control.progress(rows, all);
+                    return !control.cancelled();
+                });
+            },
+            [&outcome](reports::ExportOutcome written) { outcome = std::move(written); });
+        progress.wait();
+        if (job.failure().isError())
+            outcome.error = job.failure();
+        else if (progress.cancelled() && !outcome.error.isError())
+            outcome = {{}, true, 0, outcome.path};
+        outcome = file.commit(std::move(outcome));
     }
     if (outcome.error.isError()) {
         showError(QStringLiteral("The report data could not be exported."), outcome.error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/changeprinter.h"
 #include "printing/report.h"
 #include "util/error.h"
 
@@ -51,7 +52,7 @@ public:
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
 
     // Error number of a rendering cancelled through the progress handler.
-    static constexpr long kErrCancelled = 18; // "User interrupt occurred"
+    static constexpr long kErrCancelled = printing::kErrCancelled;
 
     // Portrait Letter, the 10620-twip wide design centred across it.
     QPageLayout pageLayout() const override;

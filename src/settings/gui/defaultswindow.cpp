@@ -8,12 +8,14 @@
 #include "settings/datamaintenance.h"
 #include "util/commondialog.h"
 #include "util/gui/hourglass.h"
+#include "util/gui/jobprogress.h"
+#include "util/job.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
+#include "windowkit/windowparts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,7 +40,6 @@ namespace m = maintenance;
 constexpr int kScaleWidth = 12105;
 constexpr int kScaleHeight = 8805;
 constexpr int kFooterBitmap = 104;
-constexpr int kTouchHeight = 36;
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -67,8 +68,7 @@ W* named(W* widget, const char* name, const QString& accessible) {
 }
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = named(new QPushButton(caption, parent), name, caption);
-    button->setMinimumHeight(kTouchHeight);
+    QPushButton* button = MakeTouchButton(parent, name, caption, {}, kDenseTouchHeight);
     // Enter presses the focused button; in a text box it presses OK.
     button->setAutoDefault(true);
     return button;
@@ -78,7 +78,7 @@ QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& caption,
                      const QString& group = {}) {
     auto* box = named(new QCheckBox(caption, parent), name,
                       group.isEmpty() ? caption : group + QStringLiteral(": ") + caption);
-    box->setMinimumHeight(kTouchHeight - 8);
+    box->setMinimumHeight(kDenseTouchHeight - 8);
     return box;
 }
 
@@ -91,7 +91,7 @@ void addField(QGridLayout* grid, int row, const QString& caption, QWidget* field
     grid->addWidget(field, row, 1, 1, columnSpan);
     const QString name = accessibleFrom(caption);
     field->setAccessibleName(group.isEmpty() ? name : group + QStringLiteral(": ") + name);
-    field->setMinimumHeight(kTouchHeight - 6);
+    field->setMinimumHeight(kDenseTouchHeight - 6);
 }
 
 QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& caption) {
@@ -197,7 +197,7 @@ void DefaultsWindow::buildControls() {
         const QByteArray name = "btnLabel" + QByteArray::number(i);
         QPushButton* button = makeButton(this, name.constData(), QString());
         button->setAccessibleName(QStringLiteral("Label type %1").arg(i + 1));
-        button->setMinimumHeight(44);
+        button->setMinimumHeight(kTouchHeight);
         button->setMinimumWidth(80);
         m_labelButtons.at(static_cast<std::size_t>(i)) = button;
         selector->addWidget(button, 1);
@@ -306,8 +306,7 @@ void DefaultsWindow::buildControls() {
     connect(import, &QPushButton::clicked, this, &DefaultsWindow::importNames);
 
     // ---- Footer
-    m_footer = named(new QLabel(this), "pctFooter", QStringLiteral("Footer"));
-    m_footer->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_footer = MakeFooterPicture(this, "pctFooter", QStringLiteral("Footer"), FooterStyle::Picture);
     m_ok = makeButton(this, "cmdOK", QStringLiteral("OK"));
     m_ok->setDefault(true);
     m_ok->setMinimumWidth(120);
@@ -537,8 +536,14 @@ void DefaultsWindow::backupData() {
             ShowMessage(QLatin1String(m::kNoBackupFolder), MsgOk | MsgInformation, {}, true);
             return;
         }
-        QCoreApplication::processEvents();
-        error = m::BackupData(folder);
+        // Copied on a worker thread, so the window repaints where the folder dialog was.
+        Job job;
+        JobProgress progress(job);
+        job.start([folder](JobControl&) { return m::BackupData(folder); },
+                  [&error](StationError copied) { error = std::move(copied); });
+        progress.wait();
+        if (job.failure().isError())
+            error = job.failure();
     }
     if (error.isError()) {
         ShowMessage(m::BackupFailureText(error), MsgOk | MsgCritical,

@@ -1,10 +1,13 @@
 #include "db/dbtestsupport.h"
 #include "devices/clock.h"
 #include "reports/criteria/reportexport.h"
+#include "util/job.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QSqlDatabase>
 
 namespace zelkora {
 namespace {
@@ -236,6 +239,45 @@ TEST_F(ReportExportTest, FailuresLeaveNoFile) {
     EXPECT_TRUE(failed.error.isError());
     EXPECT_FALSE(failed.cancelled);
     EXPECT_TRUE(folderEntries().isEmpty());
+}
+
+// The export as the report window runs it: rows written by a job's worker on a database
+// connection of its own, closed before the delivery, and the file put in place on the UI thread.
+TEST_F(ReportExportTest, AJobWritesOnItsOwnConnectionAndTheFileIsPutInPlaceAfterDelivery) {
+    manyVisits(1500);
+    closeRaw();
+    const QStringList before = QSqlDatabase::connectionNames();
+    reports::ExportFile file(folder);
+    reports::ExportOutcome outcome;
+    QStringList duringWork;
+    QStringList atDelivery;
+    Job job;
+    QSignalSpy finished(&job, &Job::finished);
+    job.start(
+        [&](JobControl& control) {
+            reports::ExportOutcome written =
+                file.write(allVisits(), 1500, [&control](qint64 rows, qint64 total) {
+                    control.progress(rows, total);
+                    return !control.cancelled();
+                });
+            duringWork = QSqlDatabase::connectionNames();
+            return written;
+        },
+        [&](reports::ExportOutcome written) {
+            atDelivery = QSqlDatabase::connectionNames();
+            outcome = std::move(written);
+        });
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(duringWork.size(), before.size() + 1);
+    EXPECT_EQ(atDelivery, before);
+    ASSERT_FALSE(outcome.error.isError()) << outcome.error;
+    EXPECT_EQ(outcome.rows, 1500);
+    // Written, not yet in place: a late cancel still leaves no export behind.
+    EXPECT_FALSE(folderEntries().contains(QStringLiteral("Orv_Security.txt")));
+    outcome = file.commit(std::move(outcome));
+    ASSERT_FALSE(outcome.error.isError()) << outcome.error;
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Orv_Security.txt")});
+    EXPECT_EQ(readFile(outcome.path).count("\r\n"), 1 + 1500 + 1);
 }
 
 } // namespace

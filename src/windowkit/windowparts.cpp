@@ -1,0 +1,48 @@
+#include "windowkit/windowparts.h"
+
+#include "util/twips.h"
+#include "windowkit/formplacement.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace zelkora {
+
+namespace {
+
+// The band of a small dialog's footer strip, in pixels.
+constexpr int kStripHeight = 24;
+
+} // namespace
+
+QPushButton* MakeTouchButton(QWidget* parent, const char* name, const QString& caption,
+                             const QString& accessible, int height) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAccessibleName(accessible.isEmpty() ? caption : accessible);
+    button->setMinimumHeight(height);
+    return button;
+}
+
+QLabel* MakeFooterPicture(QWidget* parent, const char* name, const QString& accessible,
+                          FooterStyle style, Qt::Alignment alignment) {
+    auto* footer = new QLabel(parent);
+    footer->setObjectName(QLatin1String(name));
+    footer->setAccessibleName(accessible);
+    if (style == FooterStyle::Strip) {
+        footer->setScaledContents(true);
+        footer->setFixedHeight(kStripHeight);
+    } else {
+        footer->setAlignment(alignment);
+    }
+    return footer;
+}
+
+void PlaceWindow(QWidget* window, int scaleWidth, int scaleHeight) {
+    const QSize design(twipsToPixels(scaleWidth, TwipsPerPixelX(window)),
+                       twipsToPixels(scaleHeight, TwipsPerPixelY(window)));
+    window->resize(design.expandedTo(window->minimumSizeHint()));
+    GetFormPosition(window, scaleWidth, scaleHeight);
+}
+
+} // namespace zelkora
