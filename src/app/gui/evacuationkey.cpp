@@ -5,6 +5,8 @@
 #include "printing/changeprinter.h"
 #include "printing/reportpreview.h"
 #include "reports/evacuation/evacuationlist.h"
+#include "util/gui/jobprogress.h"
+#include "util/job.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,24 +48,57 @@ QString failureText(const QString& what, const StationError& error) {
 } // namespace
 
 void RunEvacuationList(QWidget* owner) {
-    EvacuationTaken taken;
-    if (const StationError e = TakeEvacuationList(&taken); e.isError()) {
+    EvacuationSettings settings;
+    if (const StationError e = LoadEvacuationSettings(&settings); e.isError()) {
+        WriteLog(QStringLiteral("Evacuation list failed: ") + e.description);
         ShowMessage(failureText(QStringLiteral("The evacuation list could not be taken."), e),
                     MsgOk | MsgCritical, {}, true);
         return;
     }
-    EvacuationReport report(taken.list);
-    if (const StationError e = PrintEvacuationList(report, taken.settings.reportPrinter);
-        e.isError()) {
-        WriteLog(QStringLiteral("Evacuation list not printed: ") + e.description);
+
+    // Reading, saving and handing the list to the printer run on a worker thread: a slow print
+    // server must not freeze the station's windows.
+    struct Outcome {
+        StationError taken;
+        StationError printed;
+        EvacuationTaken list;
+    };
+    Outcome outcome;
+    {
+        Job job;
+        JobProgress progress(job);
+        job.start(
+            [settings](JobControl&) {
+                Outcome done;
+                done.taken = TakeEvacuationList(settings, &done.list);
+                if (!done.taken.isError()) {
+                    EvacuationReport report(done.list.list);
+                    done.printed = PrintEvacuationList(report, settings.reportPrinter);
+                }
+                return done;
+            },
+            [&outcome](Outcome done) { outcome = std::move(done); });
+        progress.wait();
+        if (job.failure().isError())
+            outcome.taken = job.failure();
+    }
+    if (outcome.taken.isError()) {
+        ShowMessage(
+            failureText(QStringLiteral("The evacuation list could not be taken."), outcome.taken),
+            MsgOk | MsgCritical, {}, true);
+        return;
+    }
+    if (outcome.printed.isError()) {
+        WriteLog(QStringLiteral("Evacuation list not printed: ") + outcome.printed.description);
         ShowMessage(failureText(QStringLiteral("The evacuation list could not be printed; it is "
                                                "saved as %1.")
-                                    .arg(QDir::toNativeSeparators(taken.pdfPath)),
-                                e),
+                                    .arg(QDir::toNativeSeparators(outcome.list.pdfPath)),
+                                outcome.printed),
                     MsgOk | MsgExclamation, {}, true);
     }
+    EvacuationReport report(outcome.list.list);
     printing::PrinterSettings printer;
-    printer.deviceName = taken.settings.reportPrinter;
+    printer.deviceName = settings.reportPrinter;
     if (const StationError e =
             printing::PreviewReport(report, printer, owner, EvacuationReport::caption());
         e.isError() && e.number != printing::kErrCancelled)

@@ -334,16 +334,26 @@ QString EvacuationFilePath(const QString& folder, const QDateTime& when) {
     return path;
 }
 
+namespace {
+
+StationError failed(const StationError& e) {
+    WriteLog(QStringLiteral("Evacuation list failed: ") + QString::number(e.number) +
+             QLatin1Char(' ') + e.description + QLatin1Char(' ') + e.source);
+    return e;
+}
+
+} // namespace
+
 StationError TakeEvacuationList(EvacuationTaken* taken) {
-    auto failed = [](const StationError& e) {
-        WriteLog(QStringLiteral("Evacuation list failed: ") + QString::number(e.number) +
-                 QLatin1Char(' ') + e.description + QLatin1Char(' ') + e.source);
-        return e;
-    };
-    if (StationError e = LoadEvacuationSettings(&taken->settings); e.isError())
+    EvacuationSettings settings;
+    if (StationError e = LoadEvacuationSettings(&settings); e.isError())
         return failed(e);
-    if (StationError e =
-            LoadEvacuationList(taken->settings.stationName, taken->settings.titles, &taken->list);
+    return TakeEvacuationList(settings, taken);
+}
+
+StationError TakeEvacuationList(const EvacuationSettings& settings, EvacuationTaken* taken) {
+    taken->settings = settings;
+    if (StationError e = LoadEvacuationList(settings.stationName, settings.titles, &taken->list);
         e.isError())
         return failed(e);
     const QString folder = EvacuationFolder();

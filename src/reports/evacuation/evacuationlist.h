@@ -108,6 +108,9 @@ struct EvacuationTaken {
 // in EvacuationFolder() and writes "Evacuation list taken: N on site" to the diagnostic log.
 // Printing and showing it are the caller's. A failure is logged and returned.
 [[nodiscard]] StationError TakeEvacuationList(EvacuationTaken* taken);
+// As above with the settings already read: the part that may run on a worker thread.
+[[nodiscard]] StationError TakeEvacuationList(const EvacuationSettings& settings,
+                                              EvacuationTaken* taken);
 
 // Prints the list on the report printer (the CUPS default queue when none is set).
 [[nodiscard]] StationError PrintEvacuationList(EvacuationReport& report,
