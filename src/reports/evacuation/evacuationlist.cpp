@@ -58,17 +58,6 @@ const QColor kBand(0xe8, 0xec, 0xf2);
 
 const QString kSource = QStringLiteral("Evacuation list");
 
-double heightOf(int kind) {
-    switch (kind) {
-    case 0:
-        return kHeadingHeight;
-    case 1:
-        return kPersonHeight;
-    default:
-        return kTotalHeight;
-    }
-}
-
 QString onSiteText(qint64 count) {
     return QString::number(count) + QStringLiteral(" on site");
 }
@@ -147,22 +136,34 @@ StationError EvacuationReport::start(QPaintDevice& device) {
     return {};
 }
 
+double EvacuationReport::lineHeight(Line::Kind kind) {
+    switch (kind) {
+    case Line::Heading:
+        return kHeadingHeight;
+    case Line::Person:
+        return kPersonHeight;
+    case Line::Total:
+        return kTotalHeight;
+    }
+    return kPersonHeight;
+}
+
 void EvacuationReport::layOut() {
     // The lines do not depend on the device: the design is in twips and every line has a fixed
     // height, so the pages are known before the first is painted.
     QList<Line> lines;
     for (int g = 0; g < m_list.groups.size(); ++g) {
-        lines.append({Line::Heading, g, -1});
+        lines.append(Line{Line::Heading, g});
         for (int v = 0; v < m_list.groups.at(g).visits.size(); ++v)
             lines.append({Line::Person, g, v});
     }
-    lines.append({Line::Total, -1, -1});
+    lines.append(Line{Line::Total});
 
     m_pages = {QList<Line>{}};
     double top = kHeaderHeight;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line& line = lines.at(i);
-        double needed = heightOf(line.kind);
+        double needed = lineHeight(line.kind);
         // A heading keeps its first person on its page.
         if (line.kind == Line::Heading && i + 1 < lines.size())
             needed += kPersonHeight;
@@ -171,12 +172,12 @@ void EvacuationReport::layOut() {
             top = kHeaderHeight;
             // A group that goes on over the page break is named again, marked as continued.
             if (line.kind == Line::Person) {
-                m_pages.last().append({Line::Heading, line.group, 0});
+                m_pages.last().append({Line::Heading, line.group, -1, true});
                 top += kHeadingHeight;
             }
         }
         m_pages.last().append(line);
-        top += heightOf(line.kind);
+        top += lineHeight(line.kind);
     }
 }
 
@@ -197,9 +198,9 @@ bool EvacuationReport::paintPage(int index, QPainter& painter, StationError* err
     for (const Line& line : m_pages.at(index)) {
         painter.save();
         painter.translate(0, top * s.y);
-        paintLine(painter, line, top);
+        paintLine(painter, line);
         painter.restore();
-        top += heightOf(line.kind);
+        top += lineHeight(line.kind);
     }
     paintFooter(painter, index);
     painter.restore();
@@ -237,15 +238,13 @@ void EvacuationReport::paintHeader(QPainter& painter) const {
     drawField(painter, s, kCard.left, y, kCard.width, 255, QStringLiteral("Card"), heading);
 }
 
-void EvacuationReport::paintLine(QPainter& painter, const Line& line, double top) const {
-    Q_UNUSED(top);
+void EvacuationReport::paintLine(QPainter& painter, const Line& line) const {
     const Scale s(*painter.device());
     switch (line.kind) {
     case Line::Heading: {
         const EvacuationGroup& group = m_list.groups.at(line.group);
-        // visit 0 marks the heading repeated over a page break.
         QString text = group.title + QStringLiteral(": ") + onSiteText(group.visits.size());
-        if (line.visit == 0)
+        if (line.continued)
             text += QStringLiteral(" (continued)");
         painter.setPen(kInk);
         drawField(painter, s, 0, 120, kDesignWidth, 285, text, font(10, true));

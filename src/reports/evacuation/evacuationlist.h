@@ -67,15 +67,19 @@ public:
     std::optional<int> pageCount() const override;
 
 private:
-    // One line of the body: a group heading, a person, or the closing total.
+    // One line of the body: a group heading (again, marked continued, after a page break), a
+    // person, or the closing total.
     struct Line {
         enum Kind { Heading, Person, Total } kind;
-        int group;
-        int visit;
+        int group = -1;
+        int visit = -1;
+        bool continued = false;
     };
+    // Twips; every line of a kind is as high as any other, so pages are known up front.
+    static double lineHeight(Line::Kind kind);
     void layOut();
     void paintHeader(QPainter& painter) const;
-    void paintLine(QPainter& painter, const Line& line, double top) const;
+    void paintLine(QPainter& painter, const Line& line) const;
     void paintFooter(QPainter& painter, int index) const;
 
     EvacuationList m_list;
