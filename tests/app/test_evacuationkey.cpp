@@ -1,6 +1,7 @@
 #include "app/gui/evacuationkey.h"
 #include "app/gui/mainwindow.h"
 #include "app/home/homelayout.h"
+#include "cards/cardswipefilter.h"
 #include "controls/picturebox/vitrel.h"
 #include "support/testenv.h"
 
@@ -114,6 +115,15 @@ TEST_F(EvacuationKeyTest, OnePressIsOneListAndOtherKeysPass) {
         QApplication::sendEvent(window.get(), &press);
         EXPECT_EQ(owners.size(), c.lists) << c.what;
     }
+}
+
+TEST_F(EvacuationKeyTest, TheKeyLeavesACardBeingTypedAlone) {
+    // As start-up arranges it: the card reader's filter installed after the home screen's.
+    CardSwipeFilter* swipe = CardSwipeFilter::install(window.get(), [](int) { return QString(); });
+    QTest::keyClicks(window.get(), QStringLiteral("0012"));
+    QTest::keyClick(window.get(), Qt::Key_F12);
+    EXPECT_EQ(owners.size(), 1);
+    EXPECT_EQ(swipe->cardSwipe().buffer(), QStringLiteral("0012"));
 }
 
 } // namespace
