@@ -2,6 +2,7 @@
 
 #include "app/gui/aboutwindow.h"
 #include "app/gui/debugwindow.h"
+#include "app/gui/evacuationkey.h"
 #include "app/gui/mainwindow_parts.h"
 #include "app/gui/passwordwindow.h"
 #include "controls/picturebox/vitrel.h"
@@ -69,14 +70,31 @@ MainWindow::MainWindow(Dependencies dependencies, QWidget* parent)
         };
     if (!m_deps.showAbout)
         m_deps.showAbout = [](QWidget* owner) { ShowAbout(owner); };
+    if (!m_deps.takeEvacuationList)
+        m_deps.takeEvacuationList = [](QWidget* owner) { RunEvacuationList(owner); };
 
     buildControls();
     buildMenus();
     applyDesignLayout();
     refreshWindowAvailability();
+    connect(EvacuationKeyFilter::install(this), &EvacuationKeyFilter::requested, this,
+            &MainWindow::takeEvacuationList);
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::takeEvacuationList() {
+    // A second press while the list is shown would stack a second list over the first.
+    if (m_evacuating)
+        return;
+    m_evacuating = true;
+    // Over the window in use: an entry window stays open beneath the list.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr)
+        owner = this;
+    m_deps.takeEvacuationList(owner);
+    m_evacuating = false;
+}
 
 void MainWindow::buildControls() {
     m_backdrop = new HomeBackdrop(QPixmap::fromImage(ArtworkImage(Artwork::Background)), this);
@@ -141,6 +159,13 @@ void MainWindow::buildMenus() {
     menuBar()->setObjectName(QStringLiteral("mnuMain"));
 
     QMenu* file = addMenu("mnuFile", 1000);
+    // Named here rather than in the string table: the entry is the station's own, and its key
+    // is shown beside it.
+    m_fileEvacuation = file->addAction(QStringLiteral("Evacuation List\tF12"));
+    m_fileEvacuation->setObjectName(QStringLiteral("mnuFileEvacuation"));
+    m_fileEvacuation->setToolTip(QStringLiteral("Evacuation List"));
+    connect(m_fileEvacuation, &QAction::triggered, this, &MainWindow::takeEvacuationList);
+    file->addSeparator();
     m_fileExit = addAction(file, "mnuFileExit", 1001);
     connect(m_fileExit, &QAction::triggered, this, &QWidget::close);
 

@@ -45,6 +45,8 @@ struct MainWindowDependencies {
     std::function<void(const QString& path)> openDocument;
     // Shows the about box modally (default: frmAbout).
     std::function<void(QWidget* owner)> showAbout;
+    // Takes the evacuation list and shows it over `owner` (default: RunEvacuationList).
+    std::function<void(QWidget* owner)> takeEvacuationList;
 };
 
 // The station's home screen "frmMain": a fixed full-screen window with two header lines, the
@@ -52,7 +54,8 @@ struct MainWindowDependencies {
 // (`tpbPictureButton` 0 to 7), scaled to its screen and placed from "orvsecurity.ini", with the
 // File, Utilities and Help menus. It decides nothing about the windows it opens: they come
 // through the opener, and a button or menu entry whose window the opener cannot open is
-// disabled. Closing it is the station's shutdown.
+// disabled. Closing it is the station's shutdown. F12 in any of the station's windows, and File >
+// Evacuation List, take the evacuation list without a password.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -100,6 +103,7 @@ private:
     void runRightsTest();
     void selectScanner();
 
+    void takeEvacuationList();
     void pressButton(int index);
     void openWindow(StationWindow window, int labelIndex);
     void openUtility(StationWindow window);
@@ -123,7 +127,9 @@ private:
     std::array<QPixmap, 2> m_mouseOver;
     QPixmap m_centerGraphic;
 
+    QAction* m_fileEvacuation = nullptr;
     QAction* m_fileExit = nullptr;
+    bool m_evacuating = false;
     QAction* m_utilitiesDefaults = nullptr;
     QAction* m_utilitiesCards = nullptr;
     QAction* m_utilitiesReports = nullptr;

@@ -4,6 +4,7 @@
 #include "db/dberror.h"
 #include "db/parameter.h"
 #include "devices/clock.h"
+#include "reports/summary/reportdrawing.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -19,7 +20,6 @@ namespace zelkora {
 
 namespace {
 
-constexpr double kTwipsPerInch = 1440;
 // The design is 10620 twips wide; on Letter paper (12240 twips) that leaves 810 on each side.
 constexpr double kSideMargin = 810;
 constexpr double kTopMargin = 720;
@@ -35,57 +35,15 @@ constexpr double kFooterTop = kPageHeight - kFooterHeight;
 // the rows of several pages at a time instead of skipping to each page's offset again.
 constexpr int kPagesPerRead = 10;
 
-const QString kFont = QStringLiteral("Arial");
+using reportdrawing::drawField;
+using reportdrawing::font;
+using reportdrawing::installFontSubstitutes;
+using reportdrawing::Scale;
+using reportdrawing::vline;
 
-void installFontSubstitutes() {
-    if (QFont::substitutes(kFont).isEmpty())
-        QFont::insertSubstitutions(kFont,
-                                   {QStringLiteral("Liberation Sans"),
-                                    QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
-}
-
-QFont font(double points, bool bold = false, bool italic = false) {
-    QFont f(kFont);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
-
-// Twips to device pixels, from the section's top left.
-struct Scale {
-    double x;
-    double y;
-    explicit Scale(const QPaintDevice& device)
-        : x(device.logicalDpiX() / kTwipsPerInch)
-        , y(device.logicalDpiY() / kTwipsPerInch) {}
-    QRectF rect(double left, double top, double width, double height) const {
-        return {left * x, top * y, width * x, height * y};
-    }
-    QPointF point(double left, double top) const { return {left * x, top * y}; }
-};
-
-// A field: `text` in the box (twips) at `top` of its section, cut at the box's sides.
-void drawField(QPainter& painter, const Scale& s, double left, double top, double width,
-               double height, const QString& text, const QFont& f,
-               Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop, bool wrap = false) {
-    if (text.isEmpty())
-        return;
-    painter.setFont(f);
-    const QRectF box = s.rect(left, top, width, height);
-    painter.save();
-    painter.setClipRect(box);
-    painter.drawText(box, static_cast<int>(align) | (wrap ? Qt::TextWordWrap : 0), text);
-    painter.restore();
-}
-
-void hline(QPainter& painter, const Scale& s, double top, double from = 0,
+void hrule(QPainter& painter, const Scale& s, double top, double from = 0,
            double to = kDesignWidth) {
-    painter.drawLine(s.point(from, top), s.point(to, top));
-}
-
-void vline(QPainter& painter, const Scale& s, double left, double from, double to) {
-    painter.drawLine(s.point(left, from), s.point(left, to));
+    reportdrawing::hline(painter, s, top, from, to);
 }
 
 QString withoutTrailingSemicolons(QString sql) {
@@ -281,7 +239,7 @@ void SummaryReport::paintHeader(QPainter& painter, int index) const {
     rule.setWidthF(std::max(1.0, 15 * s.y)); // about a point
     painter.setPen(rule);
     for (double y : {1350, 1410, 1980, 2040})
-        hline(painter, s, y);
+        hrule(painter, s, y);
     for (double x : {0.0, 720.0, 2325.0, 4140.0, kDesignWidth})
         vline(painter, s, x, 1350, 2040);
 
@@ -310,8 +268,8 @@ void SummaryReport::paintRow(QPainter& painter, const Row& row, double top) cons
     rule.setWidthF(std::max(1.0, 8 * s.y));
     painter.setPen(rule);
     // Line43 and Line46, the row's top and bottom rules; the separators reach down to Line46.
-    hline(painter, s, 15);
-    hline(painter, s, 585);
+    hrule(painter, s, 15);
+    hrule(painter, s, 585);
     vline(painter, s, 0, 15, 585);            // Line47
     vline(painter, s, 720, 15, 585);          // Line54
     vline(painter, s, 2325, 30, 585);         // Line42
@@ -341,7 +299,7 @@ void SummaryReport::paintGroupFooter(QPainter& painter, double top) const {
     QPen rule(QColor(0x1a, 0x1a, 0x1a));
     rule.setWidthF(std::max(1.0, 15 * s.y));
     painter.setPen(rule);
-    hline(painter, s, 60, 2325, 5685);
+    hrule(painter, s, 60, 2325, 5685);
     drawField(painter, s, 2355, 120, 960, 270, QStringLiteral("Total:"), font(10, true));
     drawField(painter, s, 3345, 120, 2340, 270, totalText(), font(10, true));
     painter.restore();
@@ -354,7 +312,7 @@ void SummaryReport::paintFooter(QPainter& painter, int index) const {
     QPen rule(QColor(0x8a, 0x8f, 0x98));
     rule.setWidthF(std::max(1.0, 8 * s.y));
     painter.setPen(rule);
-    hline(painter, s, 0);
+    hrule(painter, s, 0);
     painter.setPen(QColor(0x1a, 0x1a, 0x1a));
     // The pages completed before this one, plus one.
     drawField(painter, s, 465, 90, 4770, 255, QStringLiteral("Page ") + QString::number(index + 1),

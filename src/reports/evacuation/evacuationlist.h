@@ -1,0 +1,123 @@
+#pragma once
+
+#include "printing/report.h"
+#include "printing/reportprint.h"
+#include "util/error.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPageLayout>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace zelkora {
+
+// One person on site: an open visit.
+struct EvacuationVisit {
+    qint64 id = 0;
+    QString name;
+    QDateTime checkIn;
+    // The answers the check-in kept for display at check-out (Field9, Field10).
+    QString info1;
+    QString info2;
+    // The visit came by card swipe (the card number is kept with it).
+    bool cardHolder = false;
+};
+
+// The open visits of one label type, in check-in order.
+struct EvacuationGroup {
+    int typeId = 0;
+    QString title;
+    QList<EvacuationVisit> visits;
+};
+
+// Everyone on site at `takenAt`, by label type in button order.
+struct EvacuationList {
+    QString stationName;
+    QDateTime takenAt;
+    QList<EvacuationGroup> groups;
+
+    qint64 total() const;
+};
+
+// The label type's title for a TypeID; the seven buttons' titles from the settings.
+QString EvacuationTypeTitle(const QStringList& titles, int typeId);
+
+// Reads every open visit of the database (all stations sharing it), grouped by label type and
+// titled from `titles` (index = TypeID), taken now (Clock::current()).
+[[nodiscard]] StationError LoadEvacuationList(const QString& stationName, const QStringList& titles,
+                                              EvacuationList* list);
+
+// The evacuation list on portrait Letter pages: the station, the time taken and the total in
+// the header of each page; per label type a heading with its count, then one line per person
+// (name, check-in time, the two answers, card holder); the total at the end; "Page N of M".
+class EvacuationReport final : public printing::Report {
+public:
+    explicit EvacuationReport(EvacuationList list);
+
+    // The preview's and print job's title.
+    static QString caption();
+
+    const EvacuationList& list() const { return m_list; }
+
+    QPageLayout pageLayout() const override;
+    StationError start(QPaintDevice& device) override;
+    bool paintPage(int index, QPainter& painter, StationError* error) override;
+    std::optional<int> pageCount() const override;
+
+private:
+    // One line of the body: a group heading (again, marked continued, after a page break), a
+    // person, or the closing total.
+    struct Line {
+        enum Kind { Heading, Person, Total } kind;
+        int group = -1;
+        int visit = -1;
+        bool continued = false;
+    };
+    // Twips; every line of a kind is as high as any other, so pages are known up front.
+    static double lineHeight(Line::Kind kind);
+    void layOut();
+    void paintHeader(QPainter& painter) const;
+    void paintLine(QPainter& painter, const Line& line) const;
+    void paintFooter(QPainter& painter, int index) const;
+
+    EvacuationList m_list;
+    QList<QList<Line>> m_pages;
+};
+
+// What the evacuation list reads from the settings: the station name (CompanyName), the label
+// types' titles and the report printer.
+struct EvacuationSettings {
+    QString stationName;
+    QStringList titles;
+    QString reportPrinter;
+};
+[[nodiscard]] StationError LoadEvacuationSettings(EvacuationSettings* settings);
+
+// The folder the lists are kept in: the station folder's "evacuation".
+QString EvacuationFolder();
+// The file of a list taken at `when` in `folder`: "evacuation-2026-12-13-0931.pdf", with "-2",
+// "-3"... when a list of the same minute is already there.
+QString EvacuationFilePath(const QString& folder, const QDateTime& when);
+
+// A list taken: what it holds and where its PDF is.
+struct EvacuationTaken {
+    EvacuationList list;
+    QString pdfPath;
+    EvacuationSettings settings;
+};
+
+// The action behind the key: reads the settings and every open visit, saves the list as a PDF
+// in EvacuationFolder() and writes "Evacuation list taken: N on site" to the diagnostic log.
+// Printing and showing it are the caller's. A failure is logged and returned.
+[[nodiscard]] StationError TakeEvacuationList(EvacuationTaken* taken);
+// As above with the settings already read: the part that may run on a worker thread.
+[[nodiscard]] StationError TakeEvacuationList(const EvacuationSettings& settings,
+                                              EvacuationTaken* taken);
+
+// Prints the list on the report printer (the CUPS default queue when none is set).
+[[nodiscard]] StationError PrintEvacuationList(EvacuationReport& report,
+                                               const QString& reportPrinter);
+
+} // namespace zelkora
