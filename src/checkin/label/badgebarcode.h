@@ -14,7 +14,6 @@ namespace zelkora::label {
 struct BarcodeBar {
     int start = 0;
     int width = 0;
-    bool operator==(const BarcodeBar&) const = default;
 };
 
 // A Code 128 symbol as bars, without human-readable text or quiet zones.

@@ -84,7 +84,8 @@ inline constexpr double kDetailHeightTwips = 3062;
 inline constexpr double kLabelWidthTwips = 5760;
 
 // The strip the badge's barcode takes off the bottom of the title's box, and the gap between
-// the title and the bars within it, in twips: 0.28 in tall bars, readable at a glance.
+// the title and the bars within it, in twips: bars 0.28 in tall, above the quarter inch a hand
+// scanner wants of a short Code 128 symbol.
 inline constexpr double kBarcodeStripTwips = 440;
 inline constexpr double kBarcodeGapTwips = 40;
 
