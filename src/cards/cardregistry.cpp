@@ -1,6 +1,7 @@
 #include "cards/cardregistry.h"
 
 #include "db/accessdatabase.h"
+#include "foundation/badgecode.h"
 
 namespace zelkora {
 
@@ -76,6 +77,12 @@ std::optional<CardProblem> ValidateCard(const CardEntry& entry) {
     if (entry.cardId.size() < kShortestCardId)
         return CardProblem{QStringLiteral("The ID of the RFID Card is incomplete. It must be 10 "
                                           "characters length"),
+                           CardField::CardId};
+    // The badge barcode's prefix: a card number beginning with it would be read as a badge.
+    if (entry.cardId.startsWith(kBadgeCodePrefix))
+        return CardProblem{QStringLiteral("The ID of the RFID Card cannot begin with ") +
+                               kBadgeCodePrefix +
+                               QStringLiteral(", which marks a scanned visitor badge."),
                            CardField::CardId};
     if (entry.lastName.isEmpty())
         return CardProblem{QStringLiteral("The Person's Last Name was not entered."),

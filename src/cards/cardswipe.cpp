@@ -3,6 +3,7 @@
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "devices/clock.h"
+#include "foundation/badgecode.h"
 #include "foundation/log.h"
 #include "foundation/programstate.h"
 #include "settings/settingsstore.h"
@@ -75,6 +76,45 @@ CardSwipeResult failed(const StationError& error) {
     return result;
 }
 
+// A scanned badge: its visit, when still open, is checked out at the clock's time. The look-up
+// and the change form one transaction, as for a card.
+CardSwipeResult processBadgeScan(qint32 badgeId) {
+    CardSwipeResult result;
+    const QDateTime now = Clock::current().now();
+    const StationError error = db::RunInTransaction([&]() -> StationError {
+        db::RecordSet open;
+        if (StationError e = db::RunSQLReturnRS(
+                QStringLiteral(
+                    "SELECT Name,BadgeName FROM Labels WHERE ID=? AND LogOutTime Is Null"),
+                &open, {badgeId});
+            e.isError() || open.isEmpty())
+            return e;
+        result.outcome = CardSwipeResult::Outcome::CheckedOut;
+        result.badgeId = badgeId;
+        // The good-bye window shows the visitor's name; a visit stored without one shows its
+        // badge title instead, as an empty name is what marks an invalid card.
+        result.cardHolderName = open.value(0, 0).toString();
+        if (result.cardHolderName.isEmpty())
+            result.cardHolderName = open.value(0, 1).toString();
+        if (result.cardHolderName.isEmpty())
+            result.cardHolderName = QStringLiteral("ID # ") + QString::number(badgeId);
+        return db::RunSP(QStringLiteral("qLogOut"),
+                         {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, now},
+                          {QStringLiteral("@ID"), db::ParamInteger, 4, badgeId}});
+    });
+    if (error.isError())
+        return failed(error);
+    if (result.outcome != CardSwipeResult::Outcome::CheckedOut) {
+        WriteLog(QStringLiteral("ProcessCardSwipe: badge ") + QString::number(badgeId) +
+                 QStringLiteral(" has no open visit"));
+        return invalidCard();
+    }
+    ProgramState& state = programState();
+    state.cardHolderName = result.cardHolderName;
+    state.cardCheckIn = false;
+    return result;
+}
+
 } // namespace
 
 QString LabelTitleFromSettings(int labelIndex) {
@@ -87,6 +127,8 @@ CardSwipeResult ProcessCardSwipe(const QString& cardText, const BadgeTitleSource
     // An empty number would store a null Field4: a visit no later swipe could ever close.
     if (cardText.isEmpty())
         return invalidCard();
+    if (const std::optional<qint32> badgeId = BadgeIdFromCode(cardText))
+        return processBadgeScan(*badgeId);
 
     db::RecordSet card;
     if (const StationError error = db::RunSQLReturnRS(

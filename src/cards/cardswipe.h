@@ -14,8 +14,8 @@ namespace zelkora {
 struct CardSwipeResult {
     enum class Outcome {
         CheckedIn,     // a new card visit was opened
-        CheckedOut,    // the latest open card visit was closed
-        InvalidCard,   // no registered card has this number; nothing was written
+        CheckedOut,    // the latest open card visit, or the scanned badge's visit, was closed
+        InvalidCard,   // no card has this number, no open visit this badge; nothing written
         DatabaseError, // a statement failed; nothing was written
     };
     Outcome outcome = Outcome::InvalidCard;
@@ -34,6 +34,8 @@ QString LabelTitleFromSettings(int labelIndex);
 // Field4) or out (qLogOut of the open card visit with the latest check-in only), at the clock's
 // current time. The card text only ever travels as a bound value. Sets the program-wide card
 // holder name (empty unless checked in or out) and, on success, the card check-in flag.
+// A scanned badge's code (foundation/badgecode.h) instead checks its visit out when that visit
+// is open, whatever its kind, and is an invalid card otherwise: a badge never checks in.
 CardSwipeResult ProcessCardSwipe(const QString& cardText,
                                  const BadgeTitleSource& badgeTitle = LabelTitleFromSettings);
 

@@ -148,6 +148,7 @@ void CheckInCommit::fillReportInfo(const EntryValues& entry, const QDateTime& wh
     info.BadgeCount = quantity;
     info.TypeID = m_settings.labelIndex;
     info.ForceUppercase = m_settings.ForceCase;
+    info.PrintBarcode = m_settings.PrintBarcode;
     info.ImagePath = imagePath();
     info.PrintedInfo1 = m_settings.questions[0].Printed ? entry.answers[0] : QString();
     info.PrintedInfo2 = m_settings.questions[1].Printed ? entry.answers[1] : QString();

@@ -35,6 +35,7 @@ LabelDataSettings ReadLabelDataSettings(const cVRAXSettings& s, int labelIndex) 
     d.questions[1] = readQuestion(s, n, false);
     d.MessageBoard = s.LabelMessageBoard(n);
     d.IncludeCheckinAndCheckout = s.LabelIncludeCheckinAndCheckout(n);
+    d.PrintBarcode = s.LabelPrintBarcode(n);
     // Exact comparisons with the texts the Default Settings dialog offers.
     d.PrintLabel = s.LabelPrintingOption(n) == QLatin1String("Print Label");
     d.IncludeGraphic = s.LabelGraphicOption(n) == QLatin1String("Include Graphic");

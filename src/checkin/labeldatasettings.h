@@ -36,6 +36,7 @@ struct LabelDataSettings {
     std::array<QuestionSettings, 2> questions;
     QString MessageBoard;
     bool IncludeCheckinAndCheckout = false;
+    bool PrintBarcode = false;   // the badge ID as a barcode on the badge
     bool PrintLabel = true;      // PrintingOption is exactly "Print Label"
     bool IncludeGraphic = false; // GraphicOption is exactly "Include Graphic"
     bool UseWebcamImage = false; // GraphicOption is exactly "Use Webcam Image"

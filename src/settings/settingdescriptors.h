@@ -105,7 +105,7 @@ inline constexpr SettingDescriptor kGlobal[] = {
     {"DefaultScanner", Global, E::Number, "1", Range, 1, 32767, {}, {}, C::None},
 };
 
-// The twenty-nine fields of one label-type record in load and save order.
+// The thirty fields of one label-type record in load and save order.
 inline constexpr SettingDescriptor kLabelField[] = {
     {"Title", LabelType, E::Text, "", Free, 0, 0, {}, "txtTitle", C::Text},
     {"Description", LabelType, E::Text, "", Free, 0, 0, {}, "txtDescription", C::Text},
@@ -180,6 +180,9 @@ inline constexpr SettingDescriptor kLabelField[] = {
      C::ChoiceIndex},
     {"PrinterPaperSize", LabelType, E::Number, "0", Choices, 0, 2, ch::kPaperSize, "cmbPaperSize",
      C::ChoiceIndex},
+    // The badge ID as a barcode on the badge, for check-out by scanning; off keeps the badge as
+    // it always was.
+    {"PrintBarcode", LabelType, E::Flag, "0", Free, 0, 0, {}, "chkPrintBarcode", C::Check},
 };
 
 // A key that the dialog does not edit, with its range when `maximum` is above `minimum`.

@@ -73,7 +73,8 @@ QString formatNumber(qint16 value);
     X(PrinterPaperRoll, Number)                                                                    \
     X(WebCamMode, Number)                                                                          \
     X(ScannerMode, Number)                                                                         \
-    X(PrinterPaperSize, Number)
+    X(PrinterPaperSize, Number)                                                                    \
+    X(PrintBarcode, Flag)
 
 // Property types per encoding: what a getter returns and a setter takes.
 #define ZELKORA_SETTING_GET_Text const QString&
@@ -85,7 +86,7 @@ QString formatNumber(qint16 value);
 #define ZELKORA_SETTING_SET_Flag bool
 #define ZELKORA_SETTING_SET_Number qint16
 
-// The station's settings: eleven globals and seven label-type records of twenty-nine fields,
+// The station's settings: eleven globals and seven label-type records of thirty fields,
 // a snapshot of the settings store ("Zelkora", section "Settings"). Create one, LoadValues(),
 // read what is needed; SaveValues() writes every key back. Properties only change memory.
 //

@@ -1,5 +1,6 @@
 #include "cards/cardswipefilter.h"
 #include "cardswipetest.h"
+#include "foundation/badgecode.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -114,6 +115,87 @@ TEST_F(CardSwipeFilterTest, DatabaseErrorIsReportedWithAnEmptyBuffer) {
     EXPECT_TRUE(failed.error.isError());
     EXPECT_TRUE(filter->cardSwipe().buffer().isEmpty());
     EXPECT_TRUE(control->keys.isEmpty());
+}
+
+TEST_F(CardSwipeFilterTest, ScannedBadgeOfAnOpenVisitChecksItOutAtOnce) {
+    const qlonglong visit = openVisit(QString(), "2024-03-05 07:30:00");
+    const qlonglong other = openVisit(QString(), "2024-03-05 07:40:00");
+    clock->set(at("2024-03-05 16:45:10"));
+    QSignalSpy swiped(filter, &CardSwipeFilter::cardSwiped);
+
+    swipeInto(control, BadgeCode(static_cast<qint32>(visit)));
+    ASSERT_EQ(swiped.size(), 1);
+    const auto out = swiped.at(0).at(0).value<CardSwipeResult>();
+    EXPECT_EQ(out.outcome, Outcome::CheckedOut) << out.error;
+    EXPECT_EQ(out.badgeId.toLongLong(), visit);
+    EXPECT_EQ(out.cardHolderName, QStringLiteral("Someone"));
+    // The good-bye window reads the name and the direction from the program state.
+    EXPECT_EQ(programState().cardHolderName, QStringLiteral("Someone"));
+    EXPECT_FALSE(programState().cardCheckIn);
+    EXPECT_EQ(column(visit, "LogOutTime").toString(), QStringLiteral("2024-03-05 16:45:10"));
+    EXPECT_TRUE(column(other, "LogOutTime").isNull());
+    EXPECT_EQ(visitCount(), 2);
+    EXPECT_TRUE(control->keys.isEmpty());
+    EXPECT_TRUE(filter->cardSwipe().buffer().isEmpty());
+
+    // Scanned again, the badge's visit is closed: the invalid-card window, nothing written.
+    clock->set(at("2024-03-05 17:00:00"));
+    swipeInto(control, BadgeCode(static_cast<qint32>(visit)));
+    ASSERT_EQ(swiped.size(), 2);
+    EXPECT_EQ(swiped.at(1).at(0).value<CardSwipeResult>().outcome, Outcome::InvalidCard);
+    EXPECT_TRUE(programState().cardHolderName.isEmpty());
+    EXPECT_EQ(column(visit, "LogOutTime").toString(), QStringLiteral("2024-03-05 16:45:10"));
+}
+
+TEST_F(CardSwipeFilterTest, ScannedBadgeOfAVisitWithoutANameSaysGoodByeToItsTitle) {
+    const qlonglong visit = openVisit(QString(), "2024-03-05 07:30:00");
+    ASSERT_TRUE(rawExec(QStringLiteral("UPDATE Labels SET Name = NULL")));
+    const CardSwipeResult out = ProcessCardSwipe(BadgeCode(static_cast<qint32>(visit)));
+    EXPECT_EQ(out.outcome, Outcome::CheckedOut) << out.error;
+    // An empty name would make the window say "Invalid RFID Card".
+    EXPECT_EQ(programState().cardHolderName, QStringLiteral("Visitor"));
+}
+
+TEST_F(CardSwipeFilterTest, CodesThatNameNoOpenVisitCheckNothingOut) {
+    const qlonglong open = openVisit(QString(), "2024-03-05 07:30:00");
+    const qlonglong closed = openVisit(QString(), "2024-03-05 07:35:00");
+    ASSERT_FALSE(db::RunSQL(QStringLiteral("UPDATE Labels SET LogOutTime = ? WHERE ID = ?"),
+                            {at("2024-03-05 08:00:00"), closed})
+                     .isError());
+    const QString openId = QString::number(open);
+    const QString cases[] = {
+        BadgeCode(static_cast<qint32>(closed)),      // a closed visit
+        BadgeCode(static_cast<qint32>(closed + 50)), // no such visit
+        openId.rightJustified(10, QLatin1Char('0')), // a card number ending in the open ID
+        QStringLiteral("*0") + openId,               // the ID spelt with a leading zero
+        openId,                                      // the bare ID, without the prefix
+        QStringLiteral("*") + openId + QStringLiteral("A"),
+    };
+    QSignalSpy swiped(filter, &CardSwipeFilter::cardSwiped);
+    for (const QString& code : cases) {
+        SCOPED_TRACE(code.toStdString());
+        swiped.clear();
+        swipeInto(control, code);
+        ASSERT_EQ(swiped.size(), 1);
+        EXPECT_EQ(swiped.at(0).at(0).value<CardSwipeResult>().outcome, Outcome::InvalidCard);
+        EXPECT_TRUE(programState().cardHolderName.isEmpty());
+        EXPECT_TRUE(column(open, "LogOutTime").isNull());
+        EXPECT_EQ(column(closed, "LogOutTime").toString(), QStringLiteral("2024-03-05 08:00:00"));
+        EXPECT_EQ(visitCount(), 2);
+        EXPECT_TRUE(control->keys.isEmpty());
+    }
+}
+
+TEST_F(CardSwipeFilterTest, ScannedBadgeInAWindowOverTheMainWindowIsTypedThere) {
+    const qlonglong visit = openVisit(QString(), "2024-03-05 07:30:00");
+    QSignalSpy swiped(filter, &CardSwipeFilter::cardSwiped);
+    QDialog dialog(window.get());
+    auto* edit = new QLineEdit(&dialog);
+    const QString code = BadgeCode(static_cast<qint32>(visit));
+    swipeInto(edit, code);
+    EXPECT_EQ(edit->text(), code);
+    EXPECT_TRUE(swiped.isEmpty());
+    EXPECT_TRUE(column(visit, "LogOutTime").isNull());
 }
 
 } // namespace

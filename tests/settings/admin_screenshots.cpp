@@ -41,6 +41,7 @@ bool fillSettings() {
     s.setLabel1Printer(QStringLiteral("TwinTurbo"));
     s.setLabel1PrinterPaperRoll(1);
     s.setLabel1WebCamMode(1);
+    s.setLabel1PrintBarcode(true);
     s.setLabel1PreloadList(QStringLiteral("Alex Morgan\r\nJamie Lee\r\nPriya Raman"));
     s.setLabel2Description(QStringLiteral("Work order required"));
     s.setLabel2MessageBoard(QStringLiteral("Please wear your badge at all times."));

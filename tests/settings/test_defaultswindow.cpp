@@ -136,6 +136,24 @@ TEST_F(DefaultsWindowTest, ClosingWithoutOkWritesNothing) {
     EXPECT_EQ(storedSettings(), before);
 }
 
+TEST_F(DefaultsWindowTest, BarcodeBoxIsOffByDefaultAndBelongsToItsLabelType) {
+    writeStore("Label5PrintBarcode=True\n");
+    auto window = openWindow();
+    auto* barcode = child<QCheckBox>(*window, "chkPrintBarcode");
+    EXPECT_FALSE(barcode->isChecked());
+    QTest::mouseClick(window->labelButton(4), Qt::LeftButton);
+    EXPECT_TRUE(barcode->isChecked());
+    QTest::mouseClick(window->labelButton(2), Qt::LeftButton);
+    EXPECT_FALSE(barcode->isChecked());
+    barcode->setChecked(true);
+    QTest::mouseClick(window->labelButton(4), Qt::LeftButton);
+    barcode->setChecked(false);
+    QTest::mouseClick(child<QPushButton>(*window, "cmdOK"), Qt::LeftButton);
+    EXPECT_EQ(GetSetting(QStringLiteral("Label3PrintBarcode")), QStringLiteral("True"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Label5PrintBarcode")), QStringLiteral("False"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Label1PrintBarcode")), QStringLiteral("False"));
+}
+
 TEST_F(DefaultsWindowTest, BackupTellsEachOutcome) {
     auto window = openWindow();
     auto* backup = child<QPushButton>(*window, "cmdBackup");

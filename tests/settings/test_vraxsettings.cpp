@@ -50,7 +50,8 @@ QStringList expectedKeyOrder() {
                                   "PrinterPaperRoll",
                                   "WebCamMode",
                                   "ScannerMode",
-                                  "PrinterPaperSize"};
+                                  "PrinterPaperSize",
+                                  "PrintBarcode"};
     for (int n = 1; n <= 7; ++n)
         for (const char* field : fields)
             keys << QStringLiteral("Label%1%2").arg(n).arg(QLatin1String(field));

@@ -1,5 +1,6 @@
 #include "checkin/label/labelfields.h"
 
+#include "foundation/badgecode.h"
 #include "foundation/log.h"
 
 #include <QFileInfo>
@@ -46,6 +47,7 @@ SecurityLabelFields SecurityLabelFields::design() {
     d.imgImage.visible = false;
     d.imgLogo.name = QStringLiteral("imgLogo");
     d.imgLogo.geometry = {2400, 2750, 2200, 255};
+    d.barBadgeCode.name = QStringLiteral("barBadgeCode");
     return d;
 }
 
@@ -135,6 +137,21 @@ StationError FormatSecurityLabel(const clsReportInfo& info, SecurityLabelFields&
             f.txtBadgeName.geometry.width = f.imgImage.geometry.left - f.txtBadgeName.geometry.left;
         }
         f.imgImage.picture = picture;
+    }
+
+    // The barcode takes a strip off the bottom of the title's box: the one box every layout
+    // keeps large, and beside the picture when there is one. The title's font is fitted to what
+    // is left. A nameless label has no ID and so no barcode.
+    if (info.PrintBarcode && info.BadgeID > 0) {
+        LabelBarcode& barcode = f.barBadgeCode;
+        barcode.code = BadgeCode(info.BadgeID);
+        if (StationError error = EncodeCode128(barcode.code, &barcode.symbol); error.isError())
+            return error;
+        TwipRect& title = f.txtBadgeName.geometry;
+        title.height -= kBarcodeStripTwips;
+        barcode.geometry = {title.left, title.bottom() + kBarcodeGapTwips, title.width,
+                            kBarcodeStripTwips - kBarcodeGapTwips};
+        barcode.visible = true;
     }
 
     if (info.ForceUppercase) {

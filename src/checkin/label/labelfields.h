@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkin/label/badgebarcode.h"
 #include "checkin/label/reportinfo.h"
 #include "util/error.h"
 
@@ -45,6 +46,16 @@ struct LabelPicture {
     QImage picture;
 };
 
+// The badge ID's barcode: the box its bars fill (their height, the strip's width) and the
+// symbol, encoded while the label is laid out.
+struct LabelBarcode {
+    QString name;
+    TwipRect geometry;
+    bool visible = false;
+    QString code;
+    BarcodeBars symbol;
+};
+
 // The fields of the security label's detail section.
 struct SecurityLabelFields {
     LabelField txtSchoolName;
@@ -56,6 +67,7 @@ struct SecurityLabelFields {
     LabelField txtLabelID;
     LabelPicture imgImage;
     LabelPicture imgLogo;
+    LabelBarcode barBadgeCode; // hidden unless the label type prints it
 
     // The fields as designed: geometry, design texts and fonts; the logo strip without picture.
     static SecurityLabelFields design();
@@ -71,14 +83,22 @@ inline constexpr const char kLabelFontName[] = "Arial Black";
 inline constexpr double kDetailHeightTwips = 3062;
 inline constexpr double kLabelWidthTwips = 5760;
 
+// The strip the badge's barcode takes off the bottom of the title's box, and the gap between
+// the title and the bars within it, in twips: bars 0.28 in tall, above the quarter inch a hand
+// scanner wants of a short Code 128 symbol.
+inline constexpr double kBarcodeStripTwips = 440;
+inline constexpr double kBarcodeGapTwips = 40;
+
 // The label's date text: "mm/dd/yyyy hh:mm" on a 12-hour clock followed by the locale's AM or PM
 // designator, for example "12/03/2010 09:05 AM".
 QString LabelDateText(const QDateTime& when);
 
 // Lays one copy of the label out from `info`, before the fonts are fitted: the texts, the hidden
-// lines and the space they leave to their neighbours, the ID line, the picture and upper case.
+// lines and the space they leave to their neighbours, the ID line, the picture, the barcode and
+// upper case.
 // `fields` is expected to hold the design geometry and, when there is one, the logo strip's
-// picture. A picture file that is missing, or that cannot be read (logged), is left off.
+// picture. A picture file that is missing, or that cannot be read (logged), is left off. A
+// barcode zint cannot encode is returned.
 StationError FormatSecurityLabel(const clsReportInfo& info, SecurityLabelFields& fields);
 
 } // namespace zelkora::label

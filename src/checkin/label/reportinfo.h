@@ -22,7 +22,8 @@ struct clsReportInfo {
     QString PrintedInfo1;
     QString PrintedInfo2;
     qint32 StyleID = 0;
-    QString ImagePath; // full path of the picture to print, or empty
+    QString ImagePath;         // full path of the picture to print, or empty
+    bool PrintBarcode = false; // the badge ID's scan code as a barcode (never on a nameless label)
 };
 
 // Prints or previews the security label of a record on a printer: what the check-in commit

@@ -50,6 +50,17 @@ void paintText(const LabelField& field, QPainter& painter, bool wrap) {
     painter.restore();
 }
 
+// Sized at the device's own resolution, so every module is whole device pixels.
+void paintBarcode(const label::LabelBarcode& barcode, QPainter& painter) {
+    if (!barcode.visible)
+        return;
+    const QRectF box = deviceRect(barcode.geometry, *painter.device());
+    const int modulePixels =
+        label::ModulePixels(barcode.symbol.modules + 2 * label::kQuietZoneModules,
+                            painter.device()->logicalDpiX(), box.width());
+    label::PaintBarcode(barcode.symbol, modulePixels, box, painter);
+}
+
 void paintPicture(const LabelPicture& picture, QPainter& painter) {
     if (!picture.visible || picture.picture.isNull())
         return;
@@ -146,6 +157,7 @@ void rptSecurityLabel::paintFields(const SecurityLabelFields& fields, QPainter& 
     for (const LabelField* field :
          {&fields.txtPrintedInfo1, &fields.txtPrintedInfo2, &fields.txtDate, &fields.txtLabelID})
         paintText(*field, painter, false);
+    paintBarcode(fields.barBadgeCode, painter);
     painter.restore();
 }
 

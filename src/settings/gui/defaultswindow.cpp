@@ -221,6 +221,9 @@ void DefaultsWindow::buildControls() {
     infoChecks->addWidget(makeCheck(labelInfo, "chkIncludeCheckinAndCheckout",
                                     QStringLiteral("Include Checkout Button?")),
                           1, 0, 1, 2);
+    infoChecks->addWidget(
+        makeCheck(labelInfo, "chkPrintBarcode", QStringLiteral("Print Barcode for Check-Out?")), 2,
+        0, 1, 2);
     infoGrid->addLayout(infoChecks, 4, 0, 1, 2);
 
     // ---- Additional Info 1 and 2
@@ -379,6 +382,7 @@ void DefaultsWindow::buildControls() {
                              "chkAllowTitleChange",
                              "chkAllowNoName",
                              "chkIncludeCheckinAndCheckout",
+                             "chkPrintBarcode",
                              "cmbLabelPrinter",
                              "cmbPaperRoll",
                              "cmbPaperSize",

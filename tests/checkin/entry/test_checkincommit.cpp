@@ -99,6 +99,7 @@ TEST_F(CheckInCommitTest, NamedCheckInStoresTheVisitAndPrintsItsBadge) {
     EXPECT_EQ(info.PrintedInfo1, QStringLiteral("Sales"));
     EXPECT_TRUE(info.PrintedInfo2.isEmpty()) << "question 2 is not printed";
     EXPECT_TRUE(info.ImagePath.isEmpty());
+    EXPECT_FALSE(info.PrintBarcode) << "the label type does not print the barcode";
     EXPECT_EQ(printer.prints.at(0).printer.deviceName, QStringLiteral("LabelWriter"));
     EXPECT_EQ(printer.prints.at(0).printer.paperBin, QStringLiteral("Left"));
     EXPECT_EQ(paperCalls, (QList<std::pair<qint16, qint16>>{{1, 2}}));

@@ -476,6 +476,21 @@ TEST_F(LabelDataWindowTest, PrintFailureLocksTheEntryAndTheRetryPrintsTheStoredV
     EXPECT_EQ(printer->prints.size(), 1);
 }
 
+TEST_F(LabelDataWindowTest, TheLabelTypesBarcodeSettingReachesItsBadge) {
+    configure([](cVRAXSettings& s) {
+        s.setLabel1Title(QStringLiteral("Visitor"));
+        s.setLabel1PrintBarcode(true);
+        s.setLabel2PrintBarcode(false);
+    });
+    auto w = open();
+    child<QComboBox>(*w, "cmbName")->setEditText(QStringLiteral("Ann Able"));
+    button(*w, "cmdCheckIn")->click();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    ASSERT_EQ(printer->prints.size(), 1);
+    EXPECT_TRUE(printer->prints.at(0).info.PrintBarcode);
+    EXPECT_GT(printer->prints.at(0).info.BadgeID, 0);
+}
+
 TEST_F(LabelDataWindowTest, KeyboardEnterChecksInAndEscapeCancels) {
     configure([](cVRAXSettings& s) { s.setLabel1Title(QStringLiteral("Visitor")); });
     auto w = open();

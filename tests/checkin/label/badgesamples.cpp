@@ -83,6 +83,12 @@ int main(int argc, char** argv) {
     longTitle.info.PrintedInfo1 = QStringLiteral("Building C, level 2");
     samples.push_back(longTitle);
 
+    // The visitor's badge of a label type that prints the barcode for check-out by scanning.
+    Sample barcode = visitor;
+    barcode.file = "badge-barcode";
+    barcode.info.PrintBarcode = true;
+    samples.push_back(barcode);
+
     int failures = 0;
     for (Sample& sample : samples) {
         if (sample.photo)
