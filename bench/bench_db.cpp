@@ -315,12 +315,8 @@ int main(int argc, char* argv[]) {
 
     // A station folder and a settings store of the run's own.
     QTemporaryDir temporary;
-    const QString root = options.keep.isEmpty() ? temporary.path() : options.keep;
-    const QString station = root + QStringLiteral("/station/");
-    if (!QDir().mkpath(station) || !QDir().mkpath(root + QStringLiteral("/config")))
-        fail("cannot create", root);
-    qputenv("ZELKORA_HOME", QFile::encodeName(station));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    const QString station =
+        prepareStation(options.keep.isEmpty() ? temporary.path() : options.keep);
 
     QString why;
     if (!db::CreateDeliveredDatabase(station, nullptr, &why))

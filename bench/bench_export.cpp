@@ -120,37 +120,22 @@ qint64 lineCount(const QString& path) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Times the report reads and the export against the sqlite3 shell."));
-    parser.addHelpOption();
-    const QCommandLineOption visitsOption(QStringLiteral("visits"),
-                                          QStringLiteral("Visits in the database."),
-                                          QStringLiteral("N"), QStringLiteral("1000000"));
-    const QCommandLineOption repsOption(QStringLiteral("reps"),
-                                        QStringLiteral("Repetitions of each export (default 3)."),
-                                        QStringLiteral("N"), QStringLiteral("3"));
-    const QCommandLineOption keepOption(QStringLiteral("keep"),
-                                        QStringLiteral("Build the station in DIR and keep it."),
-                                        QStringLiteral("DIR"));
-    parser.addOptions({visitsOption, repsOption, keepOption});
-    parser.process(app);
-    const int visits = std::max(1, parser.value(visitsOption).toInt());
-    const int reps = std::max(1, parser.value(repsOption).toInt());
+    const RunOptions options = parseRunOptions(
+        app, QStringLiteral("Times the report reads and the export against the sqlite3 shell."),
+        1000000, 3);
+    const int visits = options.visits;
+    const int reps = options.reps;
 
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (shell.isEmpty())
         fail("the sqlite3 shell is not installed (Debian package sqlite3)");
 
     QTemporaryDir temporary;
-    const QString root = parser.isSet(keepOption) ? parser.value(keepOption) : temporary.path();
-    const QString station = root + QStringLiteral("/station/");
+    const QString root = options.keep.isEmpty() ? temporary.path() : options.keep;
+    const QString station = prepareStation(root);
     const QString out = root + QStringLiteral("/out");
-    if (!QDir().mkpath(station) || !QDir().mkpath(root + QStringLiteral("/config")) ||
-        !QDir().mkpath(out))
-        fail("cannot create", root);
-    qputenv("ZELKORA_HOME", QFile::encodeName(station));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    if (!QDir().mkpath(out))
+        fail("cannot create", out);
 
     QString why;
     if (!db::CreateDeliveredDatabase(station, nullptr, &why))

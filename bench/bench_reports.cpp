@@ -133,28 +133,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption visitsOption(QStringLiteral("visits"),
-                                          QStringLiteral("Visits in the database."),
-                                          QStringLiteral("N"), QStringLiteral("100000"));
-    const QCommandLineOption repsOption(QStringLiteral("reps"), QStringLiteral("Repetitions."),
-                                        QStringLiteral("N"), QStringLiteral("5"));
-    const QCommandLineOption keepOption(QStringLiteral("keep"),
-                                        QStringLiteral("Build the station in DIR and keep it."),
-                                        QStringLiteral("DIR"));
-    parser.addOptions({visitsOption, repsOption, keepOption});
-    parser.process(app);
-    const int visits = std::max(1, parser.value(visitsOption).toInt());
-    const int reps = std::max(1, parser.value(repsOption).toInt());
+    const RunOptions options = parseRunOptions(
+        app, QStringLiteral("Times the summary reports' start and pages."), 100000, 5);
+    const int visits = options.visits;
+    const int reps = options.reps;
 
     QTemporaryDir temporary;
-    const QString root = parser.isSet(keepOption) ? parser.value(keepOption) : temporary.path();
-    const QString station = root + QStringLiteral("/station/");
-    if (!QDir().mkpath(station) || !QDir().mkpath(root + QStringLiteral("/config")))
-        fail("cannot create", root);
-    qputenv("ZELKORA_HOME", QFile::encodeName(station));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    const QString root = options.keep.isEmpty() ? temporary.path() : options.keep;
+    const QString station = prepareStation(root);
     QString why;
     if (!db::CreateDeliveredDatabase(station, nullptr, &why))
         fail("CreateDeliveredDatabase", why);

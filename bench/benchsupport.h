@@ -5,7 +5,10 @@
 
 #include "util/error.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <chrono>
@@ -64,6 +67,43 @@ inline void bindText(sqlite3_stmt* s, int index, const std::string& text) {
         sqlite3_bind_null(s, index);
     else
         sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// The options the database benchmarks share: --visits N, --reps N and --keep DIR.
+struct RunOptions {
+    int visits = 0;
+    int reps = 0;
+    QString keep; // where to build the station and keep it; empty: a temporary folder
+};
+
+inline RunOptions parseRunOptions(const QCoreApplication& app, const QString& description,
+                                  int defaultVisits, int defaultReps) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    const QCommandLineOption visits(QStringLiteral("visits"),
+                                    QStringLiteral("Visits in the database."), QStringLiteral("N"),
+                                    QString::number(defaultVisits));
+    const QCommandLineOption reps(QStringLiteral("reps"), QStringLiteral("Repetitions."),
+                                  QStringLiteral("N"), QString::number(defaultReps));
+    const QCommandLineOption keep(QStringLiteral("keep"),
+                                  QStringLiteral("Build the station in DIR and keep it."),
+                                  QStringLiteral("DIR"));
+    parser.addOptions({visits, reps, keep});
+    parser.process(app);
+    return {std::max(1, parser.value(visits).toInt()), std::max(1, parser.value(reps).toInt()),
+            parser.value(keep)};
+}
+
+// A station folder and a settings store of the run's own below `root`, which the station's
+// libraries then use; returns the station folder.
+inline QString prepareStation(const QString& root) {
+    const QString station = root + QStringLiteral("/station/");
+    if (!QDir().mkpath(station) || !QDir().mkpath(root + QStringLiteral("/config")))
+        fail("cannot create", root);
+    qputenv("ZELKORA_HOME", QFile::encodeName(station));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    return station;
 }
 
 } // namespace zelkora::bench
