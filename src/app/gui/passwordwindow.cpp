@@ -1,6 +1,7 @@
 #include "app/gui/passwordwindow.h"
 
 #include "app/home/passwordgate.h"
+#include "foundation/message.h"
 #include "foundation/resources.h"
 #include "settings/settingsstore.h"
 #include "windowkit/formplacement.h"
@@ -113,6 +114,14 @@ std::optional<QString> AskAdminPassword(QWidget* owner) {
     if (window.exec() != QDialog::Accepted)
         return std::nullopt;
     return window.password();
+}
+
+bool CheckAdminPassword(const QString& bypassSetting, const PasswordAsker& ask) {
+    if (AdminPasswordGranted(bypassSetting, ask))
+        return true;
+    ShowMessage(QStringLiteral("Password Incorrect.  Please try again."), MsgOk | MsgInformation,
+                QStringLiteral("Incorrect Password"), true);
+    return false;
 }
 
 bool CheckAdminPassword(QWidget* owner) {

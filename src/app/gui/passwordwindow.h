@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/home/passwordgate.h"
+
 #include <QDialog>
 #include <optional>
 
@@ -31,6 +33,10 @@ private:
 
 // Shows frmPassword modally over `owner`: the typed text after OK, nullopt after Cancel.
 std::optional<QString> AskAdminPassword(QWidget* owner);
+
+// The administrator password gate: AdminPasswordGranted, and on a refusal "Password Incorrect.
+// Please try again." (information, "Incorrect Password", owned).
+bool CheckAdminPassword(const QString& bypassSetting, const PasswordAsker& ask);
 
 // The administrator password gate as the windows call it: the "BypassVRAXPassword" setting from
 // the settings store, the password asked in frmPassword over `owner`.

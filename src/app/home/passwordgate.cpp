@@ -1,6 +1,5 @@
 #include "app/home/passwordgate.h"
 
-#include "foundation/message.h"
 #include "foundation/programstate.h"
 
 namespace zelkora {
@@ -13,7 +12,7 @@ bool IsAdminPassword(const QString& entered) {
     return entered == QLatin1String(kAdminPassword);
 }
 
-bool CheckAdminPassword(const QString& bypassSetting, const PasswordAsker& ask) {
+bool AdminPasswordGranted(const QString& bypassSetting, const PasswordAsker& ask) {
     if (PasswordPromptBypassed(bypassSetting))
         return true;
 
@@ -23,12 +22,7 @@ bool CheckAdminPassword(const QString& bypassSetting, const PasswordAsker& ask) 
         if (const std::optional<QString> answer = ask())
             entered = *answer;
     }
-    if (IsAdminPassword(entered))
-        return true;
-
-    ShowMessage(QStringLiteral("Password Incorrect.  Please try again."), MsgOk | MsgInformation,
-                QStringLiteral("Incorrect Password"), true);
-    return false;
+    return IsAdminPassword(entered);
 }
 
 } // namespace zelkora
