@@ -200,9 +200,14 @@ QString ImportQuestion(const QString& path) {
 }
 
 std::optional<QString> ImportNames(const QString& list, const QString& path, StationError* error) {
-    const std::optional<QString> text = ReadTextFile(path, error);
+    std::optional<QString> text = ReadTextFile(path, error);
     if (!text)
         return std::nullopt;
+    // A file written on this system ends its lines in LF alone; the list and its sorting count
+    // lines by CR LF, so every line end becomes one.
+    text->replace(kCrLf, QStringLiteral("\n"));
+    text->replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text->replace(QLatin1Char('\n'), kCrLf);
     return list + kCrLf + *text;
 }
 

@@ -53,8 +53,8 @@ bool IsEraseConfirmation(const std::optional<QString>& answer);
 QString ImportQuestion(const QString& path);
 
 // The preload list with the text of the file `path` appended after a CR LF (also when the list
-// is empty). The file is UTF-8, or Latin-1 when it is not valid UTF-8. A file that cannot be
-// read gives no list and the reason in `error`.
+// is empty), its line ends (LF, CR or CR LF) made CR LF. The file is UTF-8, or Latin-1 when it is
+// not valid UTF-8. A file that cannot be read gives no list and the reason in `error`.
 std::optional<QString> ImportNames(const QString& list, const QString& path,
                                    StationError* error = nullptr);
 

@@ -191,6 +191,15 @@ TEST_F(DataMaintenanceTest, ImportAppendsAfterALineBreakInEitherEncoding) {
     EXPECT_EQ(m::ImportNames(QStringLiteral("Ann Lee"), latin1),
               QString(QStringLiteral("Ann Lee\r\nJos") + QChar(0xE9) + QStringLiteral(" Pe") +
                       QChar(0xF1) + QStringLiteral("a\r\n")));
+    // Line ends of this system (LF) or of old Macs (CR): each name stays a line of its own,
+    // also for the sorting.
+    const QString lf = root() + QStringLiteral("/lf.txt");
+    writeFile(lf, "Zed Young\nAmy Cole\rBen Dale\n");
+    const std::optional<QString> imported = m::ImportNames(QStringLiteral("Ann Lee"), lf);
+    ASSERT_TRUE(imported.has_value());
+    EXPECT_EQ(*imported, QStringLiteral("Ann Lee\r\nZed Young\r\nAmy Cole\r\nBen Dale\r\n"));
+    EXPECT_EQ(m::SortNames(*imported, m::SortBy::FirstName),
+              QStringLiteral("Amy Cole\r\nAnn Lee\r\nBen Dale\r\nZed Young"));
     StationError error;
     EXPECT_EQ(
         m::ImportNames(QStringLiteral("Ann Lee"), root() + QStringLiteral("/none.txt"), &error),
