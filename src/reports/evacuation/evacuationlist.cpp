@@ -27,10 +27,8 @@ using reportdrawing::drawField;
 using reportdrawing::font;
 using reportdrawing::Scale;
 
-// Portrait Letter with the summary reports' margins: a 10620-twip wide design.
-constexpr double kSideMargin = 810;
-constexpr double kTopMargin = 720;
-constexpr double kPageHeight = 15840 - 2 * kTopMargin;
+// The summary reports' page: a 10620-twip wide design.
+using reportdrawing::kPageHeight;
 constexpr double kDesignWidth = 10620;
 
 constexpr double kHeaderHeight = 1500;
@@ -124,10 +122,7 @@ QString EvacuationReport::caption() {
 }
 
 QPageLayout EvacuationReport::pageLayout() const {
-    const double side = kSideMargin / 20; // points
-    const double top = kTopMargin / 20;
-    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                       QMarginsF(side, top, side, top), QPageLayout::Point);
+    return reportdrawing::letterPageLayout();
 }
 
 StationError EvacuationReport::start(QPaintDevice& device) {

@@ -16,6 +16,13 @@ void installFontSubstitutes() {
                                     QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
 }
 
+QPageLayout letterPageLayout() {
+    const double side = kSideMargin / 20; // points
+    const double top = kTopMargin / 20;
+    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                       QMarginsF(side, top, side, top), QPageLayout::Point);
+}
+
 QFont font(double points, bool bold, bool italic) {
     QFont f(kFont);
     f.setPointSizeF(points);

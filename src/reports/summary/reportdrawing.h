@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPageLayout>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -13,6 +14,13 @@ class QPaintDevice;
 namespace zelkora::reportdrawing {
 
 inline constexpr double kTwipsPerInch = 1440;
+
+// The page of the station's reports: portrait Letter with these margins (twips), which leave
+// a 10620-twip wide design and the printable height below.
+inline constexpr double kSideMargin = 810;
+inline constexpr double kTopMargin = 720;
+inline constexpr double kPageHeight = 15840 - 2 * kTopMargin;
+QPageLayout letterPageLayout();
 
 // Maps "Arial" to the installed look-alikes once, so every design measures the same face.
 void installFontSubstitutes();

@@ -20,10 +20,8 @@ namespace zelkora {
 
 namespace {
 
-// The design is 10620 twips wide; on Letter paper (12240 twips) that leaves 810 on each side.
-constexpr double kSideMargin = 810;
-constexpr double kTopMargin = 720;
-constexpr double kPageHeight = 15840 - 2 * kTopMargin; // the printable height of Letter
+// The design is 10620 twips wide; on Letter paper (12240 twips) that leaves the margins.
+using reportdrawing::kPageHeight;
 constexpr double kDesignWidth = 10620;
 
 constexpr double kHeaderHeight = 2100;
@@ -93,10 +91,7 @@ SummaryReport::SummaryReport(Design design, QString companyName, QString paramet
     , m_query(std::move(query)) {}
 
 QPageLayout SummaryReport::pageLayout() const {
-    const double side = kSideMargin / 20; // points
-    const double top = kTopMargin / 20;
-    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                       QMarginsF(side, top, side, top), QPageLayout::Point);
+    return reportdrawing::letterPageLayout();
 }
 
 StationError SummaryReport::start(QPaintDevice& device) {
