@@ -38,9 +38,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 # Dependencies come from what the program and libraries link (dpkg-shlibdeps). Only what Qt
 # loads as plugins at run time cannot be seen there: the SQLite driver, the platform plugins,
-# and the fonts that stand in for the badge's typefaces.
+# the fonts that stand in for the badge's typefaces, and the GStreamer elements of the camera
+# pipeline (videoconvert and videorate in -base, v4l2src and jpegdec in -good).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-liberation2, fonts-lato")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-liberation2, fonts-lato, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, printer-driver-dymo, sane-utils")
 include(CPack)

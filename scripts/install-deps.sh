@@ -7,6 +7,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev qt6-tools-dev qt6-tools-dev-tools
     qt6-multimedia-dev libgl-dev libqt6opengl6-dev libxkbcommon-dev
     libcups2-dev cups cups-client cups-ipp-utils printer-driver-dymo libsane-dev sane-utils
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+    gstreamer1.0-plugins-good
     googletest libgtest-dev libgmock-dev
     fonts-liberation2 fonts-lato locales
     libzint-dev zbar-tools

@@ -10,6 +10,10 @@ constexpr long kSilentCode = 1000;
 
 } // namespace
 
+StationError ScannerError(long code, const QString& description) {
+    return {kScannerErrorBase + code, description, QLatin1String(kScannerErrorSource)};
+}
+
 StationError NoIdScanner::openSource() {
     return {kScannerErrorBase + 1, QStringLiteral("No scanner is connected."),
             QStringLiteral("NoIdScanner")};

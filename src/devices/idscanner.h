@@ -25,12 +25,18 @@ inline constexpr ScanArea kIdCardArea{0, 0, 3.5, 2.2};
 inline constexpr long kScannerErrorBase = -2147221504L; // 0x80040000 as a signed 32-bit value
 inline constexpr char kScannerErrorSource[] = "TwainPRO";
 
+// A scanner error as ScannerErrorMessage reports it: `code` above kScannerErrorBase, from the
+// scanner component's source. A description of two lines is shown joined by two spaces.
+StationError ScannerError(long code, const QString& description);
+
 // The ID-card scanner of the entry window: the source list of ScannerSources (to select the
 // configured model), then one scan at a time of a given area. The image arrives later, on the UI
-// thread, through the image handler.
+// thread, through the image handler; a scan that fails after it started arrives there through
+// the error handler instead.
 class IdScanner : public ScannerSources {
 public:
     using ImageHandler = std::function<void(const QImage& image)>;
+    using ErrorHandler = std::function<void(const StationError& error)>;
 
     // Opens the selected source for scanning.
     [[nodiscard]] virtual StationError openSource() = 0;
@@ -44,6 +50,8 @@ public:
 
     // Receives each scanned image (an empty function removes it).
     void setImageHandler(ImageHandler handler) { m_handler = std::move(handler); }
+    // Receives the failure of a scan that had started (an empty function removes it).
+    void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
 
 protected:
     IdScanner() = default;
@@ -52,9 +60,15 @@ protected:
         if (m_handler)
             m_handler(image);
     }
+    // Back ends call this on the UI thread when a started scan failed.
+    void deliverError(const StationError& error) const {
+        if (m_errorHandler)
+            m_errorHandler(error);
+    }
 
 private:
     ImageHandler m_handler;
+    ErrorHandler m_errorHandler;
 };
 
 // The product's scanner until a scanning back end is wired in: no sources, every scan fails.
