@@ -14,7 +14,11 @@
 #include "checkout/logoutwindow.h"
 #include "db/dberror.h"
 #include "db/schema.h"
+#include "devices/gstreamer/gstcamera.h"
+#include "devices/sane/saneidscanner.h"
+#include "devices/sane/sanesession.h"
 #include "devices/sound/qtsoundplayer.h"
+#include "devices/videoformat/videoformatdialog.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "foundation/programstate.h"
@@ -48,6 +52,34 @@ void showDatabaseNotFound(const StationError& cause) {
     SaveSetting(QStringLiteral("AppPath"), GetAppPath()); // nothing reads it back
 }
 
+// The capture devices of the entry window and the home screen's scanner look-up: the web-cam on
+// GStreamer, the ID-card scanner on SANE. Both device searches start now, each on a thread of its
+// own, so that neither holds up the start; their log lines tell what they found.
+void installCaptureDevices(MainWindowDependencies& dependencies) {
+    using namespace capture;
+    const gst::CameraSource source = gst::CameraSourceFromEnvironment();
+    if (source == gst::CameraSource::TestPicture)
+        WriteLog(QStringLiteral("Camera: the test picture, as ZELKORA_CAMERA_SOURCE=test asks"));
+    else
+        gst::CameraSystem::instance().discover();
+    sane::SaneSession::instance().discover();
+
+    // The format chosen in the video-format dialog holds for the rest of the run.
+    auto chosen = std::make_shared<std::optional<VideoFormat>>();
+    checkInServices().camera = [source, chosen] {
+        gst::GstCameraOptions options;
+        options.source = source;
+        options.format = *chosen;
+        return std::make_unique<gst::GstFrameSource>(options);
+    };
+    checkInServices().videoFormatDialog = [chosen](FrameSource& camera, QWidget* owner) {
+        ShowVideoFormatDialog(camera, owner);
+        *chosen = camera.format();
+    };
+    checkInServices().scanner = [] { return std::make_unique<sane::SaneIdScanner>(); };
+    dependencies.scanners = [] { return std::make_unique<sane::SaneScannerSources>(); };
+}
+
 // Steps 8 to 10: the home screen, shown only when its load passed the rights test, and the card
 // reader feeding it. Returns when the station closes.
 int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
@@ -59,6 +91,7 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     RegisterStationWindows(registry);
     MainWindowDependencies dependencies;
     dependencies.opener = &registry;
+    installCaptureDevices(dependencies);
     MainWindow window(std::move(dependencies));
     window.Load();
     if (splash)
@@ -85,6 +118,7 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     window.show();
     const int code = QApplication::exec();
     SoundPlayer::install(nullptr);
+    capture::sane::SaneSession::instance().shutDown(std::chrono::seconds(2));
     return code;
 }
 

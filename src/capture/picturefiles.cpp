@@ -9,8 +9,9 @@ namespace zelkora::capture {
 
 namespace {
 
-// A quality the eye cannot tell from the original at badge size, at a modest file size.
-constexpr int kJpegQuality = 80;
+// Good quality, as the original's compression factors 24 and 30 gave: the face and the print of
+// an ID card stay sharp, at a modest file size.
+constexpr int kJpegQuality = 90;
 
 StationError pictureError(const QString& path, const QString& cause) {
     return {75,

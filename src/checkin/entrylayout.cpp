@@ -9,16 +9,17 @@ constexpr int kGap = 130;
 constexpr int kRightMargin = 200;
 constexpr int kBottomAllowance = 700;
 
-// Touch-sized rows: inputs 540 twips (36 pixels at 96 dpi), buttons 600.
+// Touch-sized rows: inputs 540 twips (36 pixels at 96 dpi), buttons 600. The required frame is
+// high enough for the photo area at its largest, 320 x 240 pixels, with its buttons below it.
 const LabelDataDesign kDesign{
-    kLabelDataScaleWidth,     500, {120, 120, 10650, 4560}, // frmRequiredInformation
-    {120, 4800, 10650, 4200},                               // frmOptionalData: T = 4800
-    {6270, 9000, 4500, 720},                                // fraButtonControls
+    kLabelDataScaleWidth,     500, {120, 120, 10650, 5160}, // frmRequiredInformation
+    {120, 5400, 10650, 4200},                               // frmOptionalData: T = 5400
+    {6270, 9600, 4500, 720},                                // fraButtonControls
     {1800, 420, 3900, 540},                                 // cmbField1Answer
     {1800, 1080, 3900, 540},                                // cmbField2Answer
     {5940, 420, 4500, 2400},                                // picIDCard
     {1800, 1620, 3900, 900},                                // txtBadgeName
-    {1800, 2640, 3900, 1680},                               // txtMessageBoard
+    {1800, 2640, 3900, 2280},                               // txtMessageBoard
 };
 
 } // namespace

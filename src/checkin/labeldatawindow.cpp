@@ -36,10 +36,12 @@ constexpr TwipsRect kQtyLabel{3960, 1020, 780, 540};
 constexpr TwipsRect kQty{4800, 1020, 900, 540};
 constexpr TwipsRect kBadgeNameLabel{180, 1800, 1560, 540};
 constexpr TwipsRect kMessageLabel{180, 2640, 1560, 540};
-constexpr TwipsRect kWebCamLabel{5940, 420, 840, 540};
-constexpr TwipsRect kWebCam{6840, 420, 3600, 2700};
-constexpr TwipsRect kTakePicture{6840, 3300, 2700, 600};
-constexpr TwipsRect kWebCamSettings{9660, 3300, 780, 600};
+// The photo area at its largest, 320 x 240 pixels at 96 dpi; it takes the video's size
+// from its top left corner. Its caption stands above it.
+constexpr TwipsRect kWebCamLabel{5790, 300, 2400, 420};
+constexpr TwipsRect kWebCam{5790, 720, 4800, 3600};
+constexpr TwipsRect kTakePicture{5790, 4440, 2700, 600};
+constexpr TwipsRect kWebCamSettings{9810, 4440, 780, 600};
 constexpr TwipsRect kField1Label{120, 420, 1620, 540};
 constexpr TwipsRect kField2Label{120, 1080, 1620, 540};
 constexpr TwipsRect kScanId{1800, 1800, 2400, 600};
@@ -146,13 +148,19 @@ LabelDataWindow::LabelDataWindow(QWidget* owner, const CheckInServices& services
     setUpTabOrder();
 
     m_camera->setFrameHandler([this](const QImage& frame) { frameArrived(frame); });
+    // A camera unplugged while the window is open: the window stays usable with the last frame,
+    // and the next window hides its photo area.
+    m_camera->setFailureHandler([](const QString& reason) { capture::CaptureFailed(reason); });
     m_scanner->setImageHandler([this](const QImage& image) { idImageArrived(image); });
+    m_scanner->setErrorHandler([](const StationError& error) { reportScannerError(error); });
 }
 
 LabelDataWindow::~LabelDataWindow() {
     shutDownDevices();
     m_camera->setFrameHandler({});
+    m_camera->setFailureHandler({});
     m_scanner->setImageHandler({});
+    m_scanner->setErrorHandler({});
 }
 
 void LabelDataWindow::buildControls() {
@@ -208,8 +216,7 @@ void LabelDataWindow::buildControls() {
     txtMessageBoard->setMargin(4);
 
     lblWebCam = makeLabel("lblWebCam", QStringLiteral("Photo:"), req);
-    lblWebCam->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    lblWebCam->setContentsMargins(0, 6, 0, 0);
+    lblWebCam->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     picWebCam2 = makePictureArea("picWebCam2", QStringLiteral("Web-cam photo"), req);
     QPalette dark = picWebCam2->palette();
     dark.setColor(QPalette::Window, QColor(0x20, 0x24, 0x2a));
@@ -481,8 +488,23 @@ void LabelDataWindow::takePictureClicked() {
 }
 
 void LabelDataWindow::webCamSettingsClicked() {
-    if (m_services.videoFormatDialog && !m_locked)
-        m_services.videoFormatDialog(*m_camera, this);
+    if (!m_services.videoFormatDialog || m_locked)
+        return;
+    m_services.videoFormatDialog(*m_camera, this);
+    // The photo area takes the size of the format now in use; the frames confirm it.
+    if (const std::optional<capture::VideoFormat> format = m_camera->format();
+        format && !(m_gate && m_gate->pictureTaken()))
+        fitPhotoArea(format->size);
+}
+
+void LabelDataWindow::fitPhotoArea(QSize videoSize) {
+    const QSize shown = capture::CaptureDisplaySize(videoSize);
+    if (shown.isEmpty())
+        return;
+    const int frame = picWebCam2->frameWidth();
+    const QSize size = shown + QSize(2 * frame, 2 * frame);
+    if (picWebCam2->size() != size)
+        picWebCam2->resize(size); // the top left corner stays
 }
 
 void LabelDataWindow::scanIdClicked() {
@@ -495,15 +517,20 @@ void LabelDataWindow::scanIdClicked() {
         e = m_scanner->setShowDialog(chkAdvSettings->isChecked());
     if (!e.isError())
         e = m_scanner->startAcquisition();
-    if (!e.isError())
-        return;
-    if (const std::optional<QString> message = capture::ScannerErrorMessage(e))
+    if (e.isError())
+        reportScannerError(e);
+}
+
+void LabelDataWindow::reportScannerError(const StationError& error) {
+    if (const std::optional<QString> message = capture::ScannerErrorMessage(error))
         ShowMessage(*message, MsgOk, QString(), true);
 }
 
 void LabelDataWindow::frameArrived(const QImage& frame) {
-    if (m_gate && !m_gate->pictureTaken())
+    if (m_gate && !m_gate->pictureTaken()) {
+        fitPhotoArea(frame.size());
         showPicture(picWebCam2, frame);
+    }
 }
 
 void LabelDataWindow::idImageArrived(const QImage& image) {

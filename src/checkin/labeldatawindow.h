@@ -68,6 +68,10 @@ private:
     void webCamSettingsClicked();
     void scanIdClicked();
     void frameArrived(const QImage& frame);
+    // Sizes the photo area to video of `videoSize`: 320 x 240 pixels at most.
+    void fitPhotoArea(QSize videoSize);
+    // GetError: a scanner failure as its message, when it is one to show.
+    static void reportScannerError(const StationError& error);
     void idImageArrived(const QImage& image);
     void commitClicked(bool checkOut);
     void applyGate();

@@ -206,6 +206,9 @@ inline constexpr SettingDescriptor kOther[] = {
     own("BypassVRAXPassword", Direct, E::Text, "0"),
     // 1 previews the badge instead of printing it at once.
     own("ShowLabelReport", Direct, E::Text, "0"),
+    // Scanner models the station may select beyond "DocketPORT 665", one per line, as SANE
+    // names their model; DefaultScanner 2 is the first of them.
+    own("ScannerModels", Direct, E::List, ""),
     // The label's fitting of long titles, in points and twips (rewritten when read).
     own("m_MaxFontSize", Direct, E::Number, "200", 1, 32767),
     own("m_MinFontSize", Direct, E::Number, "2", 1, 32767),

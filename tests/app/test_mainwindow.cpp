@@ -591,6 +591,16 @@ TEST_F(MainWindowTest, ScannerLookUpSetsTheProgramState) {
     MainWindow without(deps);
     without.Load();
     EXPECT_FALSE(programState().scannerPresent);
+
+    // A site's own scanner models follow "DocketPORT 665", exactly as written, one a line.
+    ASSERT_TRUE(SaveSetting(QStringLiteral("ScannerModels"),
+                            QStringLiteral("frontend-tester<BR><BR>Own Scanner 2")));
+    MainWindow own(deps);
+    own.Load();
+    EXPECT_EQ(programState().scannerModels,
+              (QStringList{QStringLiteral("DocketPORT 665"), QStringLiteral("frontend-tester"),
+                           QStringLiteral("Own Scanner 2")}));
+    programState().scannerModels = QStringList{QStringLiteral("DocketPORT 665")};
 }
 
 // Copies the staged installed defaults into the station folder, as a first start does.

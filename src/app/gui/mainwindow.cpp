@@ -13,6 +13,8 @@
 #include "foundation/shellopen.h"
 #include "foundation/stationfolder.h"
 #include "settings/rightstest.h"
+#include "settings/settingsstore.h"
+#include "settings/vraxsettings.h"
 #include "util/product.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
@@ -234,7 +236,8 @@ void MainWindow::Load() {
     fixToScreen();
     m_hover.reset();
     m_lastButtonIndex = home::kButtonCount - 1;
-    programState().scannerModels = QStringList{QStringLiteral("DocketPORT 665")};
+    programState().scannerModels = home::ScannerModelList(
+        settingcodec::decodeList(GetSetting(QStringLiteral("ScannerModels"))));
     LoadCaptions(this);
     WriteLog(QStringLiteral("About to GetFormPosition"));
     GetFormPosition(this, home::kScaleWidth, home::kScaleHeight);

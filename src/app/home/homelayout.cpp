@@ -255,6 +255,15 @@ HoverState::Change HoverState::leave() {
     return change;
 }
 
+QStringList ScannerModelList(const QString& extraModels) {
+    QStringList models{QStringLiteral("DocketPORT 665")};
+    for (const QString& line : extraModels.split(QStringLiteral("\r\n"))) {
+        if (!line.isEmpty())
+            models.append(line);
+    }
+    return models;
+}
+
 bool SelectScannerWithin(const ScannerFactory& factory, int& modelNumber, const QStringList& models,
                          std::chrono::milliseconds bound) {
     // The same correction SelectScanner makes, done here so it holds even when the back end

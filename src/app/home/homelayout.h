@@ -143,6 +143,10 @@ private:
     int m_hovered = -1;
 };
 
+// The scanner model list of the main window's load: "DocketPORT 665", then each non-empty line
+// of `extraModels` (the ScannerModels setting, CR LF separated) in order, exactly as written.
+QStringList ScannerModelList(const QString& extraModels);
+
 // Makes the scanner back end for the look-up at load; called on a worker thread, so the back
 // end lives and dies there.
 using ScannerFactory = std::function<std::unique_ptr<ScannerSources>()>;

@@ -79,6 +79,23 @@ TEST(StartCapture, RecordsWhetherTheWebCamCanBeUsed) {
     EXPECT_TRUE(programState().webCamAvailable);
 }
 
+TEST(StartCapture, APictureThatEndsClearsTheFlagToo) {
+    programState().webCamAvailable = true;
+    capture::CaptureFailed(QStringLiteral("unplugged"));
+    EXPECT_FALSE(programState().webCamAvailable);
+    programState().webCamAvailable = true;
+}
+
+TEST(CaptureDisplaySize, LargerVideoIsShownAt320x240) {
+    EXPECT_EQ(capture::CaptureDisplaySize({640, 480}), QSize(320, 240));
+    EXPECT_EQ(capture::CaptureDisplaySize({1280, 720}), QSize(320, 240));
+    EXPECT_EQ(capture::CaptureDisplaySize({321, 100}), QSize(320, 240));
+    EXPECT_EQ(capture::CaptureDisplaySize({200, 241}), QSize(320, 240));
+    EXPECT_EQ(capture::CaptureDisplaySize({320, 240}), QSize(320, 240));
+    EXPECT_EQ(capture::CaptureDisplaySize({160, 120}), QSize(160, 120));
+    EXPECT_EQ(capture::CaptureDisplaySize({}), QSize());
+}
+
 class PictureFilesTest : public test::StationTest {
 protected:
     void SetUp() override {
