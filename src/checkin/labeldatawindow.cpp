@@ -357,6 +357,8 @@ void LabelDataWindow::applyLayout() {
     picWebCam2->setVisible(photoShown);
     cmdTakePicture->setVisible(photoShown);
     lblWebCam->setEnabled(photoShown);
+    // In a frame narrowed to the left column the caption would show cut off at its edge.
+    lblWebCam->setVisible(kWebCamLabel.right() <= m_layout.requiredFrame.width);
     pctWebCamSettings->setEnabled(photoShown && static_cast<bool>(m_services.videoFormatDialog));
 
     place(frmRequiredInformation, m_layout.requiredFrame);
