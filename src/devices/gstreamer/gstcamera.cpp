@@ -11,6 +11,7 @@
 #include <gst/video/video.h>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace zelkora::capture::gst {
 
@@ -156,7 +157,7 @@ struct CameraSystem::State {
     std::condition_variable found;
     bool searching = false;
     std::optional<QList<CameraDevice>> cameras;
-    QList<GstDevice*> devices; // references kept for the process's life
+    QList<GstDevice*> devices; // the last search's devices, one reference each
 
     void search() {
         QList<CameraDevice> list;
@@ -200,10 +201,13 @@ struct CameraSystem::State {
         {
             const std::lock_guard lock(mutex);
             cameras = std::move(list);
-            devices = std::move(handles);
+            std::swap(devices, handles);
             searching = false;
         }
         found.notify_all();
+        // The previous search's devices; a running pipeline holds its own references.
+        for (GstDevice* old : handles)
+            gst_object_unref(old);
     }
 };
 
@@ -215,10 +219,10 @@ CameraSystem& CameraSystem::instance() {
     return *system;
 }
 
-void CameraSystem::discover() {
+void CameraSystem::discover(bool again) {
     {
         const std::lock_guard lock(m_state->mutex);
-        if (m_state->searching || m_state->cameras)
+        if (m_state->searching || (m_state->cameras && !again))
             return;
         m_state->searching = true;
     }
@@ -419,6 +423,8 @@ bool GstFrameSource::start() {
     } else {
         if (driverCount() <= m_options.device) {
             WriteLog(QStringLiteral("No camera to start"));
+            // Look again in the background: a camera plugged in now is there for the next try.
+            CameraSystem::instance().discover(true);
             return false;
         }
         if (GstDevice* device = cameraDevice(*CameraSystem::instance().m_state, m_options.device)) {

@@ -35,8 +35,9 @@ public:
     CameraSystem(const CameraSystem&) = delete;
     CameraSystem& operator=(const CameraSystem&) = delete;
 
-    // Starts the search when it has not run yet.
-    void discover();
+    // Starts the search when it has not run yet; `again` starts a new one whose result replaces
+    // the list (a camera plugged in later), unless one is running.
+    void discover(bool again = false);
     // The cameras found, waiting at most `bound` for the search; nullopt when it did not answer
     // in time.
     std::optional<QList<CameraDevice>> cameras(std::chrono::milliseconds bound);

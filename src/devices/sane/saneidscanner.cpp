@@ -345,6 +345,10 @@ SaneIdScanner::SaneIdScanner(SaneScanOptions options)
 
 SaneIdScanner::~SaneIdScanner() {
     closeSource();
+    // A window that found no scanner asks for a fresh search, so that a scanner switched on
+    // after the start is there for the next window; it costs that window nothing.
+    if (!m_selected)
+        SaneSession::instance().discover();
     const std::lock_guard lock(m_device->mutex);
     m_device->receiver = nullptr;
 }
