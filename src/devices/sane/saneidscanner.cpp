@@ -180,6 +180,10 @@ struct ScanRequest {
 // One scan on the SANE thread.
 void scan(SaneIdScanner::Device& device, const ScanRequest& request,
           const std::atomic<bool>& cancel, QImage* image, StationError* error, QString* settings) {
+    if (cancel.load()) { // closed before its turn came
+        *error = StatusError(SANE_STATUS_CANCELLED, QString());
+        return;
+    }
     if (device.handle && device.openName != request.deviceName)
         device.close();
     if (!device.handle) {
