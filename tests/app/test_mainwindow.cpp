@@ -3,10 +3,12 @@
 #include "app/gui/windowopener.h"
 #include "app/home/homelayout.h"
 #include "controls/picturebox/vitrel.h"
+#include "devices/sane/saneidscanner.h"
 #include "devices/scanner.h"
 #include "foundation/log.h"
 #include "foundation/programstate.h"
 #include "settings/settingsstore.h"
+#include "support/sanetest.h"
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"
 
@@ -601,6 +603,30 @@ TEST_F(MainWindowTest, ScannerLookUpSetsTheProgramState) {
               (QStringList{QStringLiteral("DocketPORT 665"), QStringLiteral("frontend-tester"),
                            QStringLiteral("Own Scanner 2")}));
     programState().scannerModels = QStringList{QStringLiteral("DocketPORT 665")};
+}
+
+// The station's own look-up on SANE's test backend: present once a site names its model.
+TEST_F(MainWindowTest, TheScannerPresentFlagFollowsTheSaneDevices) {
+    if (test::UseSaneTestBackend().isEmpty())
+        GTEST_SKIP() << "SANE's test.conf is not installed";
+    MainWindow::Dependencies deps;
+    deps.screen = [] { return kDesignScreen; };
+    deps.rightsTest = [] { return true; };
+    deps.scanners = [] {
+        return std::make_unique<capture::sane::SaneScannerSources>(std::chrono::seconds(10));
+    };
+    deps.scannerBound = std::chrono::seconds(10);
+    MainWindow plain(deps);
+    plain.Load();
+    EXPECT_FALSE(programState().scannerPresent) << "no DocketPORT 665 among the test devices";
+
+    save(QStringLiteral("ScannerModels"), QLatin1String(test::kSaneTestModel));
+    save(QStringLiteral("DefaultScanner"), QStringLiteral("2"));
+    MainWindow own(deps);
+    own.Load();
+    EXPECT_TRUE(programState().scannerPresent);
+    programState().scannerModels = QStringList{QStringLiteral("DocketPORT 665")};
+    programState().scannerPresent = false;
 }
 
 // Copies the staged installed defaults into the station folder, as a first start does.
