@@ -22,7 +22,10 @@
 #include "foundation/stationfolder.h"
 #include "reports/criteria/reportswindow.h"
 #include "settings/gui/defaultswindow.h"
+#include "settings/gui/personaldatawindow.h"
+#include "settings/gui/restorewindow.h"
 #include "settings/labeltypeconversion.h"
+#include "settings/lifecyclescheduler.h"
 #include "settings/settingsstore.h"
 
 #include <QApplication>
@@ -83,7 +86,12 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
                      });
 
     window.show();
+    // The data over its life while the station runs: the retention purge now and daily, the
+    // scheduled backup at its time (or now, when its time passed while the station was off).
+    maintenance::LifecycleScheduler lifecycle;
+    lifecycle.start();
     const int code = QApplication::exec();
+    lifecycle.stop();
     SoundPlayer::install(nullptr);
     return code;
 }
@@ -102,6 +110,10 @@ void RegisterStationWindows(WindowRegistry& registry) {
                             [](QWidget* owner, int) { return OpenDefaults(owner); });
     registry.registerWindow(StationWindow::CardManagement,
                             [](QWidget* owner, int) { return OpenManageRFIDCards(owner); });
+    registry.registerWindow(StationWindow::RestoreBackup,
+                            [](QWidget* owner, int) { return OpenRestoreBackup(owner); });
+    registry.registerWindow(StationWindow::PersonalData,
+                            [](QWidget* owner, int) { return OpenPersonalData(owner); });
 }
 
 bool BringDatabaseUpToDate() {

@@ -3,6 +3,7 @@
 #include "util/error.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace zelkora::maintenance {
@@ -36,7 +37,10 @@ QString BackupFolder(const QString& chosen);
 // folder is created there (with any missing parents) and every file of the station's "photos"
 // copied into it; a station without photos still succeeds, and a single picture that cannot
 // be copied is skipped. The first failure of either step is returned.
-[[nodiscard]] StationError BackupData(const QString& chosen);
+// `cancelled`, when given, is asked while the database is copied; a cancelled backup changes no
+// file of that name.
+[[nodiscard]] StationError BackupData(const QString& chosen,
+                                      const std::function<bool()>& cancelled = {});
 
 // The "Backup Incomplete." message for `error`: its lines, with its number and description.
 QString BackupFailureText(const StationError& error);

@@ -4,6 +4,7 @@
 #include "settings/settingsstore.h"
 #include "support/scriptedprompter.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -245,16 +246,21 @@ TEST_F(DefaultsWindowTest, KeyboardAloneMovesThroughTheDialogAndEnterSaves) {
         QWidget* from = window->findChild<QWidget*>(QLatin1String(name));
         for (QWidget* w = from ? from->nextInFocusChain() : nullptr; w && w != from;
              w = w->nextInFocusChain()) {
+            // A number box's own editor is the box itself for the keyboard.
             if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window.get()) &&
-                w->isEnabled() && !w->objectName().isEmpty())
+                w->isEnabled() && !w->objectName().isEmpty() &&
+                !qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
                 return w->objectName();
         }
         return QString();
     };
     EXPECT_EQ(next("txtSchoolName"), QStringLiteral("txtDirector"));
-    EXPECT_EQ(next("cmdClearData"), QStringLiteral("btnLabel0"));
+    EXPECT_EQ(next("cmdClearData"), QStringLiteral("txtBackupFolder"));
+    EXPECT_EQ(next("txtBackupFolder"), QStringLiteral("cmdBackupFolder"));
+    EXPECT_EQ(next("txtBackupKeep"), QStringLiteral("btnLabel0"));
     EXPECT_EQ(next("btnLabel6"), QStringLiteral("txtTitle"));
-    EXPECT_EQ(next("cboAutoLogoutTime"), QStringLiteral("cmdOK"));
+    EXPECT_EQ(next("cboAutoLogoutTime"), QStringLiteral("txtKeepVisitsDays"));
+    EXPECT_EQ(next("txtKeepPicturesDays"), QStringLiteral("cmdOK"));
     EXPECT_TRUE(child<QPlainTextEdit>(*window, "txtPreload")->tabChangesFocus());
 
     window->activateWindow();
