@@ -69,6 +69,10 @@ QString BackupFolder(const QString& chosen) {
 StationError BackupData(const QString& chosen, const std::function<bool()>& cancelled) {
     const QString folder = BackupFolder(chosen);
     WriteLog(QStringLiteral("About to back up the data to ") + folder);
+    // A folder made here holds visitors' data: the owner's alone.
+    if (QString why; !MakePrivateFolders(folder, &why))
+        return {kPathNotFound, QStringLiteral("Path not found: %1").arg(why),
+                QLatin1String(kSource)};
     const QString target = folder + QLatin1Char('/') + QLatin1String(db::kDatabaseFileName);
     if (StationError error = copyDatabase(db::GetDatabasePath(), target, cancelled);
         error.isError())

@@ -222,14 +222,14 @@ StationError PrepareRestore(const QString& chosen, BackupContents* contents,
     QString staged = contents->stagedPhotos;
     CopyFilesReport report;
     if (QFileInfo(photos).isDir()) {
-        const int copied = CopyFiles(photos, staged, QStringLiteral("*.*"), &report);
-        const int files = static_cast<int>(QDir(photos).entryList(QDir::Files).size());
-        if (copied < files)
-            return fail(fileError(QStringLiteral("only %1 of the %2 pictures of %3 could be copied")
-                                      .arg(copied)
-                                      .arg(files)
-                                      .arg(QDir::toNativeSeparators(photos))));
-        contents->pictures = copied;
+        CopyFiles(photos, staged, QStringLiteral("*.*"), &report);
+        if (!report.failed.isEmpty())
+            return fail(
+                fileError(QStringLiteral("%1 of the pictures of %2 could not be copied, "
+                                         "%3 first")
+                              .arg(report.failed.size())
+                              .arg(QDir::toNativeSeparators(photos), report.failed.first())));
+        contents->pictures = report.copied;
     }
 
     // What the restore replaces, for the question.
