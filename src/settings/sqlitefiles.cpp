@@ -121,6 +121,10 @@ StationError OnlineCopy(const QString& source, const QString& target, const QStr
             ExecSqlite(from.get(), "BEGIN", &error, source, errorSource) &&
             ExecSqlite(from.get(), "SELECT COUNT(*) FROM sqlite_master", &error, source,
                        errorSource)) {
+            // The copy's pages go to the disk as they come, not in one flush at the end that
+            // would hold up the station's own commits behind it.
+            const int writeback =
+                ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
             sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
             if (!backup) {
                 error = sqliteError(to.get(), sqlite3_errcode(to.get()), target, errorSource);
@@ -145,6 +149,8 @@ StationError OnlineCopy(const QString& source, const QString& target, const QStr
                     }
                     if (rc != SQLITE_OK)
                         break;
+                    if (writeback >= 0)
+                        ::sync_file_range(writeback, 0, 0, SYNC_FILE_RANGE_WRITE);
                     if (pace.pauseMs > 0)
                         sqlite3_sleep(pace.pauseMs);
                 }
@@ -153,6 +159,8 @@ StationError OnlineCopy(const QString& source, const QString& target, const QStr
                     error = sqliteError(to.get(), rc, QStringLiteral("Backup of ") + source,
                                         errorSource);
             }
+            if (writeback >= 0)
+                ::close(writeback);
             StationError ignored;
             ExecSqlite(from.get(), "ROLLBACK", &ignored, source, errorSource);
         }
