@@ -183,6 +183,7 @@ void DefaultsWindow::buildControls() {
     globalGrid->addWidget(
         makeCheck(global, "chkInternetLinks", QStringLiteral("Activate Internet Links")), row++, 0,
         1, 2);
+    globalGrid->addWidget(buildBackupGroup(), row++, 0, 1, 2);
     globalGrid->setRowStretch(row++, 1);
     QPushButton* backup = makeButton(global, "cmdBackup", QStringLiteral("Backup Data"));
     QPushButton* clear = makeButton(global, "cmdClearData", QStringLiteral("Clear All Data"));
@@ -320,11 +321,13 @@ void DefaultsWindow::buildControls() {
     auto* devicesAndLogout = new QVBoxLayout;
     devicesAndLogout->addWidget(devices);
     devicesAndLogout->addWidget(logout);
-    devicesAndLogout->addWidget(buildRetentionGroup());
+    auto* namesAndRetention = new QVBoxLayout;
+    namesAndRetention->addWidget(preload, 1);
+    namesAndRetention->addWidget(buildRetentionGroup());
     auto* typeGrid = new QGridLayout;
     typeGrid->setSpacing(8);
     typeGrid->addWidget(labelInfo, 0, 0);
-    typeGrid->addWidget(preload, 0, 1);
+    typeGrid->addLayout(namesAndRetention, 0, 1);
     typeGrid->addWidget(print, 1, 0);
     typeGrid->addLayout(devicesAndLogout, 1, 1);
     typeGrid->addWidget(info1, 2, 0);
@@ -338,10 +341,7 @@ void DefaultsWindow::buildControls() {
 
     auto* body = new QHBoxLayout;
     body->setSpacing(10);
-    auto* left = new QVBoxLayout;
-    left->addWidget(global, 1);
-    left->addWidget(buildBackupGroup());
-    body->addLayout(left, 0);
+    body->addWidget(global, 0);
     body->addLayout(right, 1);
     global->setMinimumWidth(280);
     // On a small screen the settings scroll; the footer with OK always stays in view.
