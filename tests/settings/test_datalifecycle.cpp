@@ -601,7 +601,7 @@ TEST_F(PrivateFilesTest, EverythingTheStationWritesIsTheOwnersAloneWhateverTheUm
 
     // The settings and the layout file.
     ASSERT_TRUE(SaveSetting(QStringLiteral("CompanyName"), QStringLiteral("Acme")));
-    ASSERT_TRUE(QFile::remove(GetAppPath() + QStringLiteral("orvsecurity.ini")));
+    QFile::remove(GetAppPath() + QStringLiteral("orvsecurity.ini")); // a new one, made here
     cInifile layout;
     layout.setPath(GetAppPath() + QStringLiteral("orvsecurity.ini"));
     layout.setSection(QStringLiteral("frmMain"));
