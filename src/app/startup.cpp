@@ -26,7 +26,10 @@
 #include "foundation/stationfolder.h"
 #include "reports/criteria/reportswindow.h"
 #include "settings/gui/defaultswindow.h"
+#include "settings/gui/personaldatawindow.h"
+#include "settings/gui/restorewindow.h"
 #include "settings/labeltypeconversion.h"
+#include "settings/lifecyclescheduler.h"
 #include "settings/settingsstore.h"
 
 #include <QApplication>
@@ -116,7 +119,12 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
                      });
 
     window.show();
+    // The data over its life while the station runs: the retention purge now and daily, the
+    // scheduled backup at its time (or now, when its time passed while the station was off).
+    maintenance::LifecycleScheduler lifecycle;
+    lifecycle.start();
     const int code = QApplication::exec();
+    lifecycle.stop();
     SoundPlayer::install(nullptr);
     capture::sane::SaneSession::instance().shutDown(std::chrono::seconds(2));
     return code;
@@ -136,6 +144,10 @@ void RegisterStationWindows(WindowRegistry& registry) {
                             [](QWidget* owner, int) { return OpenDefaults(owner); });
     registry.registerWindow(StationWindow::CardManagement,
                             [](QWidget* owner, int) { return OpenManageRFIDCards(owner); });
+    registry.registerWindow(StationWindow::RestoreBackup,
+                            [](QWidget* owner, int) { return OpenRestoreBackup(owner); });
+    registry.registerWindow(StationWindow::PersonalData,
+                            [](QWidget* owner, int) { return OpenPersonalData(owner); });
 }
 
 bool BringDatabaseUpToDate() {

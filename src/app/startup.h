@@ -5,7 +5,8 @@ namespace zelkora {
 class WindowRegistry;
 
 // Registers every window the home screen opens: the entry form, the check-out window and, behind
-// the administrator password, Default Settings, RFID Card Management and Reports.
+// the administrator password, Default Settings, RFID Card Management, Reports, Restore Backup and
+// Personal Data.
 void RegisterStationWindows(WindowRegistry& registry);
 
 // Start-up's database step: the one-time label-type conversion (until the setting
@@ -17,7 +18,8 @@ bool BringDatabaseUpToDate();
 // The start-up of the station, in order: refuse a second copy, prepare the station folder (with
 // its database on the first start), start the diagnostic log, bring the database to its current
 // version, close overdue visits, and with a display show the home screen until the station is
-// closed. Returns the process exit code.
+// closed, with the data's schedule (retention purge, scheduled backup) running meanwhile. Returns
+// the process exit code.
 int Main(bool interactive);
 
 } // namespace zelkora

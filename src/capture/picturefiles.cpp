@@ -4,6 +4,8 @@
 #include "util/safefile.h"
 
 #include <QDir>
+#include <QFile>
+#include <sys/stat.h>
 
 namespace zelkora::capture {
 
@@ -31,7 +33,8 @@ void CreateFolders(const QString& filePath) {
         folder += QLatin1Char('/') + pieces.at(i);
         if (pieces.at(i).isEmpty())
             continue; // a doubled "/" names the same folder again
-        const bool created = QDir().mkdir(folder);
+        // Owner-only whatever the umask: the photos and ID scans are personal data.
+        const bool created = ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0;
         WriteLog(folder +
                  (created ? QStringLiteral(" created.") : QStringLiteral(" not created.")));
     }

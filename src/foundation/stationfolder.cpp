@@ -1,13 +1,13 @@
 #include "foundation/stationfolder.h"
 
 #include "devices/clock.h"
+#include "util/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
@@ -300,12 +300,12 @@ ProvisionResult ProvisionStationFolder(QString* error, const ProvisionStep& extr
     }
 
     // The marker goes last: without it the next start provisions again.
-    QSaveFile out(marker);
+    ReplacingFile out(marker);
     const QByteArray stamp = "Provisioned " +
                              Clock::current().now().toString(Qt::ISODate).toUtf8() +
                              " by Zelkora " ZELKORA_VERSION "\n";
     errno = 0;
-    if (!out.open(QIODevice::WriteOnly) || out.write(stamp) < 0 || !out.commit()) {
+    if (!out.open() || out.device().write(stamp) != stamp.size() || !out.commit()) {
         const int number = errno;
         return fail(QStringLiteral("the marker %1 cannot be written (%2)")
                         .arg(QDir::toNativeSeparators(marker),

@@ -4,6 +4,7 @@
 #include "printing/cupshandles.h"
 #include "printing/ppdaccess.h"
 #include "printing/probedevice.h"
+#include "util/safefile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -103,7 +104,15 @@ StationError RenderReportToPdf(Report& report, const QString& path, const PrintT
                                const QString& title, int* pages, const RenderProgress& progress) {
     if (pages)
         *pages = 0;
-    QPdfWriter writer(path);
+    // Written beside the target and renamed over it when complete: owner-only whatever the
+    // umask (reports name visitors), and a cancelled or failed report leaves the old file alone.
+    ReplacingFile file(path);
+    if (!file.open())
+        return StationError{
+            kErrFileAccess,
+            QStringLiteral("The file \"%1\" cannot be written (%2).").arg(path, file.errorString()),
+            kSource};
+    QPdfWriter writer(&file.device());
     writer.setResolution(target.resolution);
     writer.setPageLayout(target.layout);
     writer.setTitle(title);
@@ -137,12 +146,10 @@ StationError RenderReportToPdf(Report& report, const QString& path, const PrintT
             break;
         ++count;
     }
-    const bool written = painter.end();
-    if (error.isError()) {
-        QFile::remove(path);
-        return error;
-    }
-    if (!written)
+    const bool ended = painter.end();
+    if (error.isError())
+        return error; // the unfinished file goes with `file`
+    if (!ended || !file.commit())
         return StationError{kErrFileAccess,
                             QStringLiteral("The file \"%1\" cannot be written.").arg(path),
                             kSource};

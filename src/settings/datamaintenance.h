@@ -3,6 +3,7 @@
 #include "util/error.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace zelkora::maintenance {
@@ -30,13 +31,16 @@ inline constexpr char kImportProposedName[] = "VRAX Names.txt";
 QString BackupFolder(const QString& chosen);
 
 // Copies the station's database and its "photos" files into `chosen` (one trailing "/"
-// removed). The database is copied with the engine's online backup while the station may be
-// writing to it, checked for integrity, and only then put in place as "orvsecuritybe.mdb"
-// (replacing an older copy); a failed copy leaves no file of that name changed. The "photos"
-// folder is created there (with any missing parents) and every file of the station's "photos"
-// copied into it; a station without photos still succeeds, and a single picture that cannot
-// be copied is skipped. The first failure of either step is returned.
-[[nodiscard]] StationError BackupData(const QString& chosen);
+// removed; created owner-only with its parents when missing). The database is copied with the
+// engine's online backup while the station may be writing to it, checked for integrity, and only
+// then put in place as "orvsecuritybe.mdb" (replacing an older copy); a failed copy leaves no file
+// of that name changed. The "photos" folder is created there (with any missing parents) and every
+// file of the station's "photos" copied into it; a station without photos still succeeds, and a
+// single picture that cannot be copied is skipped. The first failure of either step is returned.
+// `cancelled`, when given, is asked while the database is copied; a cancelled backup changes no
+// file of that name.
+[[nodiscard]] StationError BackupData(const QString& chosen,
+                                      const std::function<bool()>& cancelled = {});
 
 // The "Backup Incomplete." message for `error`: its lines, with its number and description.
 QString BackupFailureText(const StationError& error);

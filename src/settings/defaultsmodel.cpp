@@ -1,6 +1,10 @@
 #include "settings/defaultsmodel.h"
 
 #include "foundation/log.h"
+#include "settings/settingsstore.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace zelkora {
 
@@ -43,6 +47,16 @@ int logoutTypeIndex(const QString& stored) {
 
 const ControlState kNoControl;
 
+// The number a number box holds, brought into the setting's range; none when it is no number.
+std::optional<qint16> boundedNumber(const QString& text, const SettingDescriptor& d) {
+    const std::optional<qint16> number = settingcodec::parseNumber(text);
+    if (!number)
+        return std::nullopt;
+    if (d.domain != SettingDomain::Range)
+        return number;
+    return static_cast<qint16>(std::clamp<int>(*number, d.minimum, d.maximum));
+}
+
 constexpr char kLogoutTypeControl[] = "cboAutoLogoutType";
 constexpr char kLogoutTimeControl[] = "cboAutoLogoutTime";
 constexpr char kLabelPrinterControl[] = "cmbLabelPrinter";
@@ -67,10 +81,14 @@ DefaultsEditModel::DefaultsEditModel(DefaultsEnvironment environment)
         ControlState& s = m_controls[nameOf(d.control)];
         if (d.domain == SettingDomain::Choices)
             s.items = ChoiceTexts(d.choices);
+        else if (d.domain == SettingDomain::ClockTime)
+            s.items = AbsoluteLogoutTimes();
     };
     for (const SettingDescriptor& d : settingtable::kGlobal)
         add(d);
     for (const SettingDescriptor& d : settingtable::kLabelField)
+        add(d);
+    for (const SettingDescriptor& d : settingtable::kScheduledBackup)
         add(d);
     state(kReportPrinterControl).text = kNoPrinterSelected;
     state(kLogoutTimeControl).enabled = false;
@@ -130,7 +148,69 @@ StationError DefaultsEditModel::open() {
 
     colourButtons(0);
     showType(0);
+    showDirect();
     return {};
+}
+
+void DefaultsEditModel::showDirect() {
+    for (const SettingDescriptor& d : settingtable::kScheduledBackup) {
+        if (d.control.empty())
+            continue;
+        ControlState& s = m_controls[nameOf(d.control)];
+        const QString stored = GetSetting(nameOf(d.key), nameOf(d.fallback));
+        switch (d.edit) {
+        case SettingControl::Text:
+            s.text = stored;
+            break;
+        case SettingControl::ChoiceText:
+            s.index = s.items.indexOf(stored);
+            break;
+        case SettingControl::Number: {
+            const std::optional<qint16> number = boundedNumber(stored, d);
+            s.text = number ? QString::number(*number) : nameOf(d.fallback);
+            break;
+        }
+        case SettingControl::Check:
+        case SettingControl::ChoiceIndex:
+        case SettingControl::None:
+            break;
+        }
+    }
+}
+
+StationError DefaultsEditModel::saveDirect() const {
+    QList<std::pair<QString, QString>> values;
+    for (const SettingDescriptor& d : settingtable::kScheduledBackup) {
+        if (d.control.empty())
+            continue;
+        const ControlState& s = control(nameOf(d.control));
+        switch (d.edit) {
+        case SettingControl::Text:
+            values.append({nameOf(d.key), s.text.trimmed()});
+            break;
+        case SettingControl::ChoiceText:
+            // Nothing chosen (a stored time the list lacks) keeps the stored value.
+            if (s.index >= 0)
+                values.append({nameOf(d.key), s.chosenText()});
+            break;
+        case SettingControl::Number:
+            if (const std::optional<qint16> number = boundedNumber(s.text, d))
+                values.append({nameOf(d.key), QString::number(*number)});
+            break;
+        case SettingControl::Check:
+        case SettingControl::ChoiceIndex:
+        case SettingControl::None:
+            break;
+        }
+    }
+    QString why;
+    qsizetype failedAt = 0;
+    if (SaveSettings(values, &why, &failedAt))
+        return {};
+    return {75,
+            QStringLiteral("Path/File access error: the setting \"%1\" could not be saved (%2)")
+                .arg(values.value(failedAt).first, why),
+            QStringLiteral("DefaultsEditModel.save")};
 }
 
 void DefaultsEditModel::setText(const QString& name, const QString& text) {
@@ -198,6 +278,9 @@ void DefaultsEditModel::showType(int index) {
             // A stored text the list lacks leaves the list as it was.
             if (const int at = s.items.indexOf(m_settings.labelText(n, field)); at >= 0)
                 s.index = at;
+            break;
+        case SettingControl::Number:
+            s.text = QString::number(m_settings.labelNumber(n, field));
             break;
         case SettingControl::ChoiceIndex:
         case SettingControl::None:
@@ -331,6 +414,11 @@ bool DefaultsEditModel::apply(int index) {
             if (s.index >= 0)
                 m_settings.setLabelText(n, field, s.chosenText());
             break;
+        case SettingControl::Number:
+            // Text that is no number keeps the stored value.
+            if (const std::optional<qint16> number = boundedNumber(s.text, d))
+                m_settings.setLabelNumber(n, field, *number);
+            break;
         case SettingControl::ChoiceIndex:
         case SettingControl::None:
             break;
@@ -355,6 +443,8 @@ DefaultsEditModel::SaveOutcome DefaultsEditModel::save() {
     SaveOutcome outcome;
     outcome.checkPassed = apply(m_currentType);
     outcome.error = m_settings.SaveValues();
+    if (!outcome.error.isError())
+        outcome.error = saveDirect();
     return outcome;
 }
 

@@ -106,6 +106,10 @@ private:
     void logoutType(int type);
     void labelPrinter(int index);
     void colourButtons(int chosen);
+    // The keys the dialog edits beside cVRAXSettings (the scheduled backup), read from and
+    // written to the store directly.
+    void showDirect();
+    StationError saveDirect() const;
 
     DefaultsEnvironment m_env;
     cVRAXSettings m_settings;

@@ -1,6 +1,7 @@
 #include "settings/inifile.h"
 
 #include "foundation/log.h"
+#include "util/safefile.h"
 #include "util/textfile.h"
 
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -270,13 +270,14 @@ bool Profile::save(const QString& path) const {
     QByteArray bytes = text.toUtf8();
     if (bom)
         bytes.prepend(kUtf8Bom);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Replaced as a whole, as QSaveFile would (through a link, keeping the file's permissions),
+    // but a new file is owner-only whatever the umask; an unfinished file is discarded.
+    const QString target = WriteTarget(path);
+    ReplacingFile file(target, KeptPermissions(target));
+    if (!file.open())
         return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    if (file.device().write(bytes) != bytes.size())
         return false;
-    }
     return file.commit();
 }
 

@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
@@ -231,18 +230,18 @@ long save(const QString& path, const RegKey& root, QString* why) {
     QJsonObject object = toJson(root, true);
     object.insert(QLatin1String("format"), kFormat);
     object.insert(QLatin1String("version"), kVersion);
-    QSaveFile file(path);
+    // Replaced as a whole, through a link as QSaveFile would; owner-only whatever the umask.
+    ReplacingFile file(WriteTarget(path));
     errno = 0;
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-        if (file.commit())
+    if (file.open()) {
+        const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+        if (file.device().write(bytes) == bytes.size() && file.commit())
             return RegOk;
     }
     // Qt's text is at times only "Unknown error"; the system's own is then more telling.
     const int number = errno;
     *why = file.errorString();
-    if (number != 0 && (why->isEmpty() || file.error() == QFileDevice::UnspecifiedError ||
-                        why->contains(QLatin1String("Unknown error"))))
+    if (number != 0 && (why->isEmpty() || why->contains(QLatin1String("Unknown error"))))
         *why = QString::fromLocal8Bit(strerror(number));
     return RegCantWrite;
 }

@@ -28,6 +28,9 @@ const SettingDescriptor* FindSetting(const QString& storeKey) {
         if (const SettingDescriptor* d = findIn(settingtable::kOther, storeKey, scope))
             return d;
     }
+    if (const SettingDescriptor* d =
+            findIn(settingtable::kScheduledBackup, storeKey, SettingScope::Direct))
+        return d;
     static const QRegularExpression labelKey(QStringLiteral("^Label([1-7])(\\w+)$"));
     if (const QRegularExpressionMatch m = labelKey.match(storeKey); m.hasMatch()) {
         if (const SettingDescriptor* d =

@@ -31,6 +31,7 @@ enum class SettingDomain {
     Choices,    // one of `choices`: the text itself (Text) or its position (Number, Flag)
     Printer,    // a printer name as the printer list gives it; empty for none
     LogoutTime, // a time of AbsoluteLogoutTimes() or RelativeLogoutTimes(), by the logout type
+    ClockTime,  // a time of day of AbsoluteLogoutTimes() ("02:00 PM")
 };
 
 // How the Default Settings dialog edits a setting through its control.
@@ -40,6 +41,7 @@ enum class SettingControl {
     Check,       // ticked when true
     ChoiceText,  // a list whose chosen entry's text is the value
     ChoiceIndex, // a list whose chosen position is the value
+    Number,      // a number box holds the value (its state's text, in decimal)
 };
 
 // One key of the settings store ("Zelkora", section "Settings").
@@ -105,7 +107,7 @@ inline constexpr SettingDescriptor kGlobal[] = {
     {"DefaultScanner", Global, E::Number, "1", Range, 1, 32767, {}, {}, C::None},
 };
 
-// The thirty fields of one label-type record in load and save order.
+// The thirty-two fields of one label-type record in load and save order.
 inline constexpr SettingDescriptor kLabelField[] = {
     {"Title", LabelType, E::Text, "", Free, 0, 0, {}, "txtTitle", C::Text},
     {"Description", LabelType, E::Text, "", Free, 0, 0, {}, "txtDescription", C::Text},
@@ -183,6 +185,29 @@ inline constexpr SettingDescriptor kLabelField[] = {
     // The badge ID as a barcode on the badge, for check-out by scanning; off keeps the badge as
     // it always was.
     {"PrintBarcode", LabelType, E::Flag, "0", Free, 0, 0, {}, "chkPrintBarcode", C::Check},
+    // Days the type's visits are kept once closed; 0 keeps them for ever (settings/retention.h).
+    {"KeepVisitsDays",
+     LabelType,
+     E::Number,
+     "0",
+     Range,
+     0,
+     32767,
+     {},
+     "txtKeepVisitsDays",
+     C::Number},
+    // Days their photos and ID scans are kept once the visit closed; 0 keeps them as long as the
+    // visit.
+    {"KeepPicturesDays",
+     LabelType,
+     E::Number,
+     "0",
+     Range,
+     0,
+     32767,
+     {},
+     "txtKeepPicturesDays",
+     C::Number},
 };
 
 // A key that the dialog does not edit, with its range when `maximum` is above `minimum`.
@@ -240,6 +265,26 @@ inline constexpr SettingDescriptor kOther[] = {
     own("Top", FormPosition, E::Number, ""),
     own("Width", FormPosition, E::Number, ""),
     own("Height", FormPosition, E::Number, ""),
+};
+
+// The scheduled backup (settings/scheduledbackup.h): the folder, time of day and number of
+// backups kept are edited in the Default Settings dialog; the last two keys are the scheduler's
+// record of its last backup and of a failure not yet followed by a success.
+inline constexpr SettingDescriptor kScheduledBackup[] = {
+    {"BackupFolder", Direct, E::Text, "", Free, 0, 0, {}, "txtBackupFolder", C::Text},
+    {"BackupTime",
+     Direct,
+     E::Text,
+     "12:00 PM",
+     ClockTime,
+     0,
+     0,
+     {},
+     "cboBackupTime",
+     C::ChoiceText},
+    {"BackupKeep", Direct, E::Number, "7", Range, 1, 365, {}, "txtBackupKeep", C::Number},
+    own("BackupLastDone", Direct, E::Text, ""),
+    own("BackupLastFailure", Direct, E::Text, ""),
 };
 
 } // namespace settingtable

@@ -1,10 +1,10 @@
 #include "settings/settingsstore.h"
 
+#include "util/safefile.h"
 #include "util/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -113,16 +113,21 @@ struct StoreFile {
 
     bool save(const QString& path, QString* error) const {
         const QFileInfo info(path);
-        if (!QDir().mkpath(info.absolutePath())) {
+        QString why;
+        if (!MakePrivateFolders(info.absolutePath(), &why)) {
             if (error)
-                *error = QStringLiteral("Cannot create the folder %1").arg(info.absolutePath());
+                *error =
+                    QStringLiteral("Cannot create the folder %1: %2").arg(info.absolutePath(), why);
             return false;
         }
         QByteArray bytes = bom ? QByteArray(kUtf8ByteOrderMark) : QByteArray();
         for (const TextLine& line : lines)
             bytes += line.bytes + line.end;
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0 || !out.commit()) {
+        // Replaced as a whole, as QSaveFile would (through a link, keeping the file's
+        // permissions), but a new file is owner-only whatever the umask.
+        const QString target = WriteTarget(path);
+        ReplacingFile out(target, KeptPermissions(target));
+        if (!out.open() || out.device().write(bytes) != bytes.size() || !out.commit()) {
             if (error)
                 *error = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
             return false;

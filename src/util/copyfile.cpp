@@ -90,7 +90,9 @@ int CopyFiles(QString& source, QString& target, const QString& pattern, CopyFile
 
     ensureTrailingSlash(source);
     ensureTrailingSlash(target);
-    QDir().mkpath(target);
+    // The copies are the station's data: a folder made here is the owner's alone.
+    QString why;
+    MakePrivateFolders(target, &why);
     result.targetExists = QFileInfo(target).isDir();
 
     const QDir folder(source);

@@ -95,6 +95,20 @@ bool ReplacingFile::commit() {
     return true;
 }
 
+QString WriteTarget(const QString& path) {
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
+QFileDevice::Permissions KeptPermissions(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return kPrivateFile;
+    // The "user" bits describe the current user's access, not the file's mode.
+    return info.permissions() &
+           ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
 bool MakePrivateFolders(const QString& path, QString* why) {
     QStringList missing;
     for (QString p = QDir::cleanPath(path); !QFileInfo::exists(p); p = QFileInfo(p).path())

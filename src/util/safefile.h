@@ -40,6 +40,14 @@ private:
     QString m_error;
 };
 
+// The file a settings-like file at `path` is written to, as QSaveFile would: the target of a
+// symbolic link at `path`, else `path` itself.
+QString WriteTarget(const QString& path);
+
+// The permissions a rewrite of the file at `path` keeps: those of the file there (what its owner
+// set survives the rewrite), or owner-only for a new file.
+QFileDevice::Permissions KeptPermissions(const QString& path);
+
 // Creates the folder `path` and any missing parents with mode 0700 (one that exists is kept as it
 // is). False with `why` naming the folder that could not be made, or `path` when it is no folder.
 bool MakePrivateFolders(const QString& path, QString* why);

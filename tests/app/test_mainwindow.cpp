@@ -416,6 +416,26 @@ TEST_F(MainWindowTest, ButtonsAndMenusGoThroughTheOpener) {
     EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("Label4WebCamMode")));
 }
 
+TEST_F(MainWindowTest, RestoreAndPersonalDataAreBehindThePassword) {
+    auto window = loadedWindow();
+    adminAnswer = false;
+    action(*window, "mnuUtilitiesRestore")->trigger();
+    action(*window, "mnuUtilitiesPersonalData")->trigger();
+    EXPECT_EQ(adminAsked, 2);
+    EXPECT_TRUE(opener.requests.isEmpty());
+    adminAnswer = true;
+    action(*window, "mnuUtilitiesRestore")->trigger();
+    action(*window, "mnuUtilitiesPersonalData")->trigger();
+    ASSERT_EQ(opener.requests.size(), 2);
+    EXPECT_EQ(opener.requests[0].window, StationWindow::RestoreBackup);
+    EXPECT_EQ(opener.requests[1].window, StationWindow::PersonalData);
+
+    opener.unavailable = {StationWindow::RestoreBackup, StationWindow::PersonalData};
+    window->refreshWindowAvailability();
+    EXPECT_FALSE(action(*window, "mnuUtilitiesRestore")->isEnabled());
+    EXPECT_FALSE(action(*window, "mnuUtilitiesPersonalData")->isEnabled());
+}
+
 TEST_F(MainWindowTest, HelpAndAbout) {
     writeFile(stationDir() + QStringLiteral("orvdebug.txt"), {});
     ASSERT_TRUE(StartLog());

@@ -37,6 +37,12 @@ TEST(SettingDescriptors, EveryKeyTheStationReadsIsDescribedWithItsDefault) {
         {"PreloadList", "", SettingScope::Legacy},
         {"Label4CaptureWebCamImage", "0", SettingScope::Legacy},
         {"frmDefaultsLeft", "", SettingScope::FormPosition},
+        {"Label2KeepVisitsDays", "0", SettingScope::LabelType},
+        {"Label7KeepPicturesDays", "0", SettingScope::LabelType},
+        {"BackupFolder", "", SettingScope::Direct},
+        {"BackupTime", "12:00 PM", SettingScope::Direct},
+        {"BackupKeep", "7", SettingScope::Direct},
+        {"BackupLastFailure", "", SettingScope::Direct},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

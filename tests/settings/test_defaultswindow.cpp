@@ -4,12 +4,15 @@
 #include "settings/settingsstore.h"
 #include "support/scriptedprompter.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -154,6 +157,58 @@ TEST_F(DefaultsWindowTest, BarcodeBoxIsOffByDefaultAndBelongsToItsLabelType) {
     EXPECT_EQ(GetSetting(QStringLiteral("Label1PrintBarcode")), QStringLiteral("False"));
 }
 
+TEST_F(DefaultsWindowTest, RetentionBelongsToItsLabelTypeAndTheScheduleIsSavedWithOk) {
+    writeStore("Label2KeepPicturesDays=1\nBackupTime=10:00 AM\n");
+    auto window = openWindow();
+    auto* visits = child<QSpinBox>(*window, "txtKeepVisitsDays");
+    auto* pictures = child<QSpinBox>(*window, "txtKeepPicturesDays");
+    EXPECT_EQ(visits->value(), 0);
+    EXPECT_EQ(visits->text(), QStringLiteral("For ever"));
+    QTest::mouseClick(window->labelButton(1), Qt::LeftButton);
+    EXPECT_EQ(pictures->value(), 1);
+    visits->setValue(365);
+    QTest::mouseClick(window->labelButton(0), Qt::LeftButton);
+    EXPECT_EQ(visits->value(), 0);
+    pictures->setValue(30);
+
+    auto* time = child<QComboBox>(*window, "cboBackupTime");
+    EXPECT_EQ(time->count(), 96);
+    EXPECT_EQ(time->currentText(), QStringLiteral("10:00 AM"));
+    EXPECT_EQ(child<QSpinBox>(*window, "txtBackupKeep")->value(), 7);
+    prompter.folderAnswers = {root() + QStringLiteral("/backups")};
+    QTest::mouseClick(child<QPushButton>(*window, "cmdBackupFolder"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(*window, "txtBackupFolder")->text(),
+              root() + QStringLiteral("/backups"));
+    time->setCurrentIndex(time->findText(QStringLiteral("11:30 PM")));
+    child<QSpinBox>(*window, "txtBackupKeep")->setValue(14);
+    EXPECT_TRUE(child<QLabel>(*window, "lblBackupStatus")
+                    ->text()
+                    .contains(QStringLiteral("No "
+                                             "scheduled")));
+
+    QTest::mouseClick(child<QPushButton>(*window, "cmdOK"), Qt::LeftButton);
+    EXPECT_EQ(GetSetting(QStringLiteral("Label2KeepVisitsDays")), QStringLiteral("365"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Label2KeepPicturesDays")), QStringLiteral("1"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Label1KeepPicturesDays")), QStringLiteral("30"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Label3KeepVisitsDays")), QStringLiteral("0"));
+    EXPECT_EQ(GetSetting(QStringLiteral("BackupFolder")), root() + QStringLiteral("/backups"));
+    EXPECT_EQ(GetSetting(QStringLiteral("BackupTime")), QStringLiteral("11:30 PM"));
+    EXPECT_EQ(GetSetting(QStringLiteral("BackupKeep")), QStringLiteral("14"));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST_F(DefaultsWindowTest, AFailedScheduledBackupIsToldWhenTheDialogOpens) {
+    writeStore("BackupLastDone=2026-03-09 10:00:00\n"
+               "BackupLastFailure=3/10/2026 10:00:00 AM: error 76, Path not found: /media/usb\n");
+    auto window = openWindow();
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("/media/usb")));
+    EXPECT_EQ(prompter.messages[0].code, 48);
+    const QString status = child<QLabel>(*window, "lblBackupStatus")->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("3/9/2026 10:00:00 AM")));
+    EXPECT_TRUE(status.contains(QStringLiteral("Last attempt failed")));
+}
+
 TEST_F(DefaultsWindowTest, BackupTellsEachOutcome) {
     auto window = openWindow();
     auto* backup = child<QPushButton>(*window, "cmdBackup");
@@ -245,16 +300,21 @@ TEST_F(DefaultsWindowTest, KeyboardAloneMovesThroughTheDialogAndEnterSaves) {
         QWidget* from = window->findChild<QWidget*>(QLatin1String(name));
         for (QWidget* w = from ? from->nextInFocusChain() : nullptr; w && w != from;
              w = w->nextInFocusChain()) {
+            // A number box's own editor is the box itself for the keyboard.
             if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window.get()) &&
-                w->isEnabled() && !w->objectName().isEmpty())
+                w->isEnabled() && !w->objectName().isEmpty() &&
+                !qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
                 return w->objectName();
         }
         return QString();
     };
     EXPECT_EQ(next("txtSchoolName"), QStringLiteral("txtDirector"));
-    EXPECT_EQ(next("cmdClearData"), QStringLiteral("btnLabel0"));
+    EXPECT_EQ(next("cmdClearData"), QStringLiteral("txtBackupFolder"));
+    EXPECT_EQ(next("txtBackupFolder"), QStringLiteral("cmdBackupFolder"));
+    EXPECT_EQ(next("txtBackupKeep"), QStringLiteral("btnLabel0"));
     EXPECT_EQ(next("btnLabel6"), QStringLiteral("txtTitle"));
-    EXPECT_EQ(next("cboAutoLogoutTime"), QStringLiteral("cmdOK"));
+    EXPECT_EQ(next("cboAutoLogoutTime"), QStringLiteral("txtKeepVisitsDays"));
+    EXPECT_EQ(next("txtKeepPicturesDays"), QStringLiteral("cmdOK"));
     EXPECT_TRUE(child<QPlainTextEdit>(*window, "txtPreload")->tabChangesFocus());
 
     window->activateWindow();

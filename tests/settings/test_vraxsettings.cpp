@@ -51,7 +51,9 @@ QStringList expectedKeyOrder() {
                                   "WebCamMode",
                                   "ScannerMode",
                                   "PrinterPaperSize",
-                                  "PrintBarcode"};
+                                  "PrintBarcode",
+                                  "KeepVisitsDays",
+                                  "KeepPicturesDays"};
     for (int n = 1; n <= 7; ++n)
         for (const char* field : fields)
             keys << QStringLiteral("Label%1%2").arg(n).arg(QLatin1String(field));

@@ -181,6 +181,17 @@ void MainWindow::buildMenus() {
             [this] { openUtility(StationWindow::CardManagement); });
     connect(m_utilitiesReports, &QAction::triggered, this,
             [this] { openUtility(StationWindow::Reports); });
+    // The station's own entries for the data over its life, named here like the evacuation
+    // list's.
+    utilities->addSeparator();
+    m_utilitiesRestore = utilities->addAction(QStringLiteral("Restore &Backup..."));
+    m_utilitiesRestore->setObjectName(QStringLiteral("mnuUtilitiesRestore"));
+    m_utilitiesPersonal = utilities->addAction(QStringLiteral("&Personal Data..."));
+    m_utilitiesPersonal->setObjectName(QStringLiteral("mnuUtilitiesPersonalData"));
+    connect(m_utilitiesRestore, &QAction::triggered, this,
+            [this] { openUtility(StationWindow::RestoreBackup); });
+    connect(m_utilitiesPersonal, &QAction::triggered, this,
+            [this] { openUtility(StationWindow::PersonalData); });
 
     QMenu* help = addMenu("mnuHelp", 1004);
     m_helpFaq = addAction(help, "mnuHelpFAQ", 1052);
@@ -206,6 +217,8 @@ void MainWindow::refreshWindowAvailability() {
     m_utilitiesDefaults->setEnabled(available(StationWindow::DefaultSettings));
     m_utilitiesCards->setEnabled(available(StationWindow::CardManagement));
     m_utilitiesReports->setEnabled(available(StationWindow::Reports));
+    m_utilitiesRestore->setEnabled(available(StationWindow::RestoreBackup));
+    m_utilitiesPersonal->setEnabled(available(StationWindow::PersonalData));
 }
 
 QString MainWindow::buttonTitle(int index) const {
@@ -315,7 +328,7 @@ void MainWindow::openWindow(StationWindow window, int labelIndex) {
         ShowMessage(ErrorMessageText(error), MsgOk | MsgCritical, {}, true);
         return;
     }
-    if (window == StationWindow::DefaultSettings)
+    if (window == StationWindow::DefaultSettings || window == StationWindow::RestoreBackup)
         InitButtons();
 }
 

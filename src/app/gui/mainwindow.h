@@ -133,6 +133,8 @@ private:
     QAction* m_utilitiesDefaults = nullptr;
     QAction* m_utilitiesCards = nullptr;
     QAction* m_utilitiesReports = nullptr;
+    QAction* m_utilitiesRestore = nullptr;
+    QAction* m_utilitiesPersonal = nullptr;
     QAction* m_helpFaq = nullptr;
     QAction* m_helpGeneral = nullptr;
     QAction* m_helpAbout = nullptr;

@@ -16,8 +16,10 @@ enum class StationWindow {
     DefaultSettings, // frmDefaults
     CardManagement,  // frmManageRFIDCards
     Reports,         // frmReports
+    RestoreBackup,   // the restore of a backup (settings/gui/restorewindow.h)
+    PersonalData,    // frmPersonalData: one person's data, exported or erased
 };
-inline constexpr int kStationWindowCount = 5;
+inline constexpr int kStationWindowCount = 7;
 
 // How the home screen reaches the windows it opens, without knowing their classes.
 class WindowOpener {

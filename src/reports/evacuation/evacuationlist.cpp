@@ -8,6 +8,7 @@
 #include "printing/changeprinter.h"
 #include "reports/summary/reportdrawing.h"
 #include "settings/vraxsettings.h"
+#include "util/safefile.h"
 
 #include <QColor>
 #include <QDir>
@@ -351,10 +352,11 @@ StationError TakeEvacuationList(const EvacuationSettings& settings, EvacuationTa
         e.isError())
         return failed(e);
     const QString folder = EvacuationFolder();
-    if (!QDir().mkpath(folder))
+    // The list names everyone on site: a folder only the station's user can read.
+    if (QString why; !MakePrivateFolders(folder, &why))
         return failed(StationError{printing::kErrFileAccess,
-                                   QStringLiteral("The folder %1 cannot be created.")
-                                       .arg(QDir::toNativeSeparators(folder)),
+                                   QStringLiteral("The folder %1 cannot be created (%2).")
+                                       .arg(QDir::toNativeSeparators(folder), why),
                                    kSource});
     taken->pdfPath = EvacuationFilePath(folder, taken->list.takenAt);
     EvacuationReport report(taken->list);

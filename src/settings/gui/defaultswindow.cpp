@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -182,6 +183,7 @@ void DefaultsWindow::buildControls() {
     globalGrid->addWidget(
         makeCheck(global, "chkInternetLinks", QStringLiteral("Activate Internet Links")), row++, 0,
         1, 2);
+    globalGrid->addWidget(buildBackupGroup(), row++, 0, 1, 2);
     globalGrid->setRowStretch(row++, 1);
     QPushButton* backup = makeButton(global, "cmdBackup", QStringLiteral("Backup Data"));
     QPushButton* clear = makeButton(global, "cmdClearData", QStringLiteral("Clear All Data"));
@@ -319,10 +321,13 @@ void DefaultsWindow::buildControls() {
     auto* devicesAndLogout = new QVBoxLayout;
     devicesAndLogout->addWidget(devices);
     devicesAndLogout->addWidget(logout);
+    auto* namesAndRetention = new QVBoxLayout;
+    namesAndRetention->addWidget(preload, 1);
+    namesAndRetention->addWidget(buildRetentionGroup());
     auto* typeGrid = new QGridLayout;
     typeGrid->setSpacing(8);
     typeGrid->addWidget(labelInfo, 0, 0);
-    typeGrid->addWidget(preload, 0, 1);
+    typeGrid->addLayout(namesAndRetention, 0, 1);
     typeGrid->addWidget(print, 1, 0);
     typeGrid->addLayout(devicesAndLogout, 1, 1);
     typeGrid->addWidget(info1, 2, 0);
@@ -369,9 +374,10 @@ void DefaultsWindow::buildControls() {
 
     // Keyboard order: global settings, the type buttons, the type's groups, OK.
     QList<QWidget*> order;
-    for (const char* name : {"txtSchoolName", "txtDirector", "txtDirectorNumber", "txtWelcomeLine1",
-                             "txtWelcomeLine2", "cmbReportPrinter", "cmbMainGraphic",
-                             "chkForceCase", "chkInternetLinks", "cmdBackup", "cmdClearData"})
+    for (const char* name :
+         {"txtSchoolName", "txtDirector", "txtDirectorNumber", "txtWelcomeLine1", "txtWelcomeLine2",
+          "cmbReportPrinter", "cmbMainGraphic", "chkForceCase", "chkInternetLinks", "cmdBackup",
+          "cmdClearData", "txtBackupFolder", "cmdBackupFolder", "cboBackupTime", "txtBackupKeep"})
         order << findChild<QWidget*>(QLatin1String(name));
     for (QPushButton* button : m_labelButtons)
         order << button;
@@ -408,6 +414,8 @@ void DefaultsWindow::buildControls() {
                              "cmbScannerMode",
                              "cboAutoLogoutType",
                              "cboAutoLogoutTime",
+                             "txtKeepVisitsDays",
+                             "txtKeepPicturesDays",
                              "cmdOK"})
         order << findChild<QWidget*>(QLatin1String(name));
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
@@ -433,6 +441,11 @@ void DefaultsWindow::wireControl(QWidget* control) {
             if (!m_showing)
                 m_model.setChecked(name, checked);
         });
+    } else if (auto* number = qobject_cast<QSpinBox*>(control)) {
+        connect(number, &QSpinBox::valueChanged, this, [this, name](int value) {
+            if (!m_showing)
+                m_model.setText(name, QString::number(value));
+        });
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         connect(combo, &QComboBox::currentIndexChanged, this, [this, name](int index) {
             if (m_showing)
@@ -457,6 +470,8 @@ void DefaultsWindow::showModel() {
                 text->setPlainText(toScreen(s.text));
         } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
             box->setChecked(s.checked);
+        } else if (auto* number = qobject_cast<QSpinBox*>(control)) {
+            number->setValue(s.text.toInt());
         } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
             QStringList shown;
             for (int i = 0; i < combo->count(); ++i)
@@ -493,6 +508,7 @@ StationError DefaultsWindow::load() {
     if (StationError error = m_model.open(); error.isError())
         return error;
     showModel();
+    showBackupStatus(true);
     m_labelButtons.front()->setFocus();
     return {};
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+class QGroupBox;
 class QLabel;
 class QPushButton;
 
@@ -46,6 +47,8 @@ public Q_SLOTS:
     void clearAllData();
     void importNames();
     void sortNames(bool byLastName);
+    // "Choose..." of the scheduled backup: the folder picker for the backup folder.
+    void chooseBackupFolder();
 
 private:
     void buildControls();
@@ -53,6 +56,12 @@ private:
     void showModel();
     void wireControl(QWidget* control);
     void tellNeedLogoutTime();
+    // The groups of the data's life (defaultswindow_lifecycle.cpp): the scheduled backup among
+    // the global settings, how long the shown label type's data is kept.
+    QGroupBox* buildBackupGroup();
+    QGroupBox* buildRetentionGroup();
+    // Shows the last scheduled backup and tells a failure it left.
+    void showBackupStatus(bool tellFailure);
 
     DefaultsWindowServices m_services;
     DefaultsEditModel m_model;
@@ -61,6 +70,7 @@ private:
     QWidget* m_content = nullptr; // everything but the footer, in a scroll area
     QLabel* m_footer = nullptr;
     QPushButton* m_ok = nullptr;
+    QLabel* m_backupStatus = nullptr;
     bool m_showing = false;
 };
 

@@ -1,0 +1,166 @@
+// Times how long a check-in waits while the station backs up its data: the longest pause of the
+// visit's insert (the check-in's transaction through the data layer) while the backup routine
+// (the online copy in steps, its integrity check, the pictures) runs on another thread, over N
+// visits (default 1,000,000). The target is under 100 ms at 1,000,000 visits.
+//
+//   bench_backup [--visits N] [--reps N] [--keep DIR]
+#include "benchsupport.h"
+#include "db/accessdatabase.h"
+#include "db/parameter.h"
+#include "db/schema.h"
+#include "settings/datamaintenance.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <sqlite3.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace zelkora;
+using namespace zelkora::bench;
+
+namespace {
+
+// A year of closed visits ending now, in one transaction on a connection of its own.
+void fillDatabase(const std::string& path, int visits, std::time_t now) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        fail("fill open");
+    exec(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt* visit = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, LogOutTime, "
+                           "Field1, Field9) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           -1, &visit, nullptr) != SQLITE_OK)
+        fail("fill prepare", QString::fromUtf8(sqlite3_errmsg(db)));
+    const std::time_t year = 365L * 24 * 3600;
+    for (int i = 0; i < visits; ++i) {
+        const std::time_t in =
+            now - year + static_cast<std::time_t>(static_cast<double>(year) * i / visits);
+        sqlite3_bind_int(visit, 1, i % 7);
+        bindText(visit, 2, "Visitor");
+        bindText(visit, 3, "Visitor " + std::to_string(i));
+        bindText(visit, 4, dateText(in));
+        bindText(visit, 5, dateText(in + 3600));
+        bindText(visit, 6, i % 3 == 0 ? "Acme Corp" : "");
+        bindText(visit, 7, i % 3 == 0 ? "Acme Corp" : "");
+        if (sqlite3_step(visit) != SQLITE_DONE)
+            fail("fill visit", QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_reset(visit);
+    }
+    sqlite3_finalize(visit);
+    exec(db, "COMMIT");
+    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_close(db);
+}
+
+// One check-in's insert as the check-in commit makes it; its time in milliseconds.
+double checkIn(int n) {
+    db::Parameters p{
+        {QStringLiteral("@TypeID"), db::ParamInteger, 4, n % 7},
+        {QStringLiteral("@BadgeName"), db::ParamVarChar, 50, QStringLiteral("Visitor")},
+        {QStringLiteral("@Name"), db::ParamVarChar, 50, QStringLiteral("Arrival %1").arg(n)},
+        {QStringLiteral("@LogInTime"), db::ParamTimeStamp, 8, QDateTime::currentDateTime()}};
+    for (int i = 1; i <= 10; ++i)
+        p.append({QStringLiteral("@Field%1").arg(i), db::ParamVarChar, 50, QString()});
+    const SteadyClock::time_point start = SteadyClock::now();
+    check(db::RunInTransaction([&p] { return db::RunSP(QStringLiteral("qAddLabel"), p); }),
+          "qAddLabel");
+    return msSince(start);
+}
+
+struct Pauses {
+    std::vector<double> ms;
+    double longest() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+    double percentile(double p) const {
+        if (ms.empty())
+            return 0;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
+    }
+};
+
+// Check-ins every `gapMs` until `running` turns false (or `count` of them when it is null).
+Pauses checkIns(const std::atomic<bool>* running, int count, int gapMs, int* serial) {
+    Pauses pauses;
+    while (running ? running->load() : static_cast<int>(pauses.ms.size()) < count) {
+        pauses.ms.push_back(checkIn((*serial)++));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    }
+    return pauses;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const RunOptions options = parseRunOptions(
+        app, QStringLiteral("Times the longest check-in pause while a backup runs."), 1000000, 1);
+    const int visits = options.visits;
+
+    QTemporaryDir temporary;
+    const QString root = options.keep.isEmpty() ? temporary.path() : options.keep;
+    const QString station = prepareStation(root);
+    QString why;
+    if (!db::CreateDeliveredDatabase(station, nullptr, &why))
+        fail("CreateDeliveredDatabase", why);
+    db::ReleaseConnection();
+    // A few hundred pictures, as a station keeps them.
+    QDir().mkpath(station + QStringLiteral("photos"));
+    for (int i = 1; i <= 300; ++i) {
+        QFile picture(station + QStringLiteral("photos/%1_Visitor %1.jpg").arg(i));
+        if (!picture.open(QIODevice::WriteOnly))
+            fail("picture", picture.fileName());
+        picture.write(QByteArray(20 * 1024, 'j'));
+    }
+
+    const SteadyClock::time_point filling = SteadyClock::now();
+    fillDatabase(QFile::encodeName(db::GetDatabasePath()).toStdString(), visits,
+                 std::time(nullptr));
+    const double megabytes =
+        static_cast<double>(QFileInfo(db::GetDatabasePath()).size()) / (1024.0 * 1024.0);
+    std::printf("database: %d visits, %.0f MB, built in %.1f s\n", visits, megabytes,
+                msSince(filling) / 1000);
+
+    int serial = 0;
+    checkIns(nullptr, 20, 5, &serial); // a warm connection, as at the desk
+    const Pauses idle = checkIns(nullptr, 100, 10, &serial);
+    std::printf("check-in without a backup: median %.2f ms, longest %.2f ms (%zu check-ins)\n",
+                idle.percentile(0.5), idle.longest(), idle.ms.size());
+
+    double worst = 0;
+    for (int rep = 1; rep <= options.reps; ++rep) {
+        std::atomic<bool> running = true;
+        StationError backupError;
+        double backupMs = 0;
+        const QString target = root + QStringLiteral("/backup%1").arg(rep);
+        std::thread backup([&] {
+            const SteadyClock::time_point start = SteadyClock::now();
+            backupError = maintenance::BackupData(target);
+            backupMs = msSince(start);
+            running = false;
+        });
+        const Pauses during = checkIns(&running, 0, 10, &serial);
+        backup.join();
+        check(backupError, "BackupData");
+        worst = std::max(worst, during.longest());
+        std::printf("backup %d: %.1f s; %zu check-ins meanwhile: median %.2f ms, 99th percentile "
+                    "%.2f ms, longest %.2f ms\n",
+                    rep, backupMs / 1000, during.ms.size(), during.percentile(0.5),
+                    during.percentile(0.99), during.longest());
+    }
+    std::printf("longest check-in pause during a backup at %d visits: %.1f ms (target < 100 ms): "
+                "%s\n",
+                visits, worst, worst < 100 ? "met" : "NOT met");
+    db::ReleaseConnection();
+    return 0;
+}

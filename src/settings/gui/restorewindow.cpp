@@ -1,0 +1,104 @@
+#include "settings/gui/restorewindow.h"
+
+#include "devices/clock.h"
+#include "devices/prompter.h"
+#include "foundation/log.h"
+#include "foundation/message.h"
+#include "settings/restore.h"
+#include "settings/scheduledbackup.h"
+#include "settings/settingsstore.h"
+#include "settings/visitpictures.h"
+#include "util/commondialog.h"
+#include "util/gui/jobprogress.h"
+#include "util/job.h"
+
+#include <QDir>
+#include <QWidget>
+#include <mutex>
+
+namespace zelkora {
+
+namespace {
+
+namespace m = maintenance;
+
+const QString kTitle = QStringLiteral("Restore Backup");
+const QString kCrLf = QStringLiteral("\r\n");
+
+void tellFailure(const QString& what, const StationError& error) {
+    ShowMessage(what + kCrLf + kCrLf + error.description + kCrLf + kCrLf +
+                    QStringLiteral("Error: ") + QString::number(error.number),
+                MsgOk | MsgCritical, kTitle, true);
+}
+
+} // namespace
+
+StationError OpenRestoreBackup(QWidget* owner) {
+    Q_UNUSED(owner);
+    const QString folder = BrowseForFolder(
+        true, QStringLiteral("Select the backup to restore: a dated folder of the scheduled "
+                             "backup, or the folder Backup Data wrote to."));
+    if (folder.isEmpty())
+        return {};
+
+    m::BackupContents contents;
+    StationError error;
+    {
+        Job job;
+        JobProgress progress(job);
+        job.start(
+            [folder, &contents](JobControl& control) {
+                return m::PrepareRestore(folder, &contents,
+                                         [&control] { return control.cancelled(); });
+            },
+            [&error](StationError prepared) { error = std::move(prepared); });
+        progress.wait();
+        if (job.failure().isError())
+            error = job.failure();
+    }
+    if (error.isError()) {
+        tellFailure(QStringLiteral("This backup cannot be restored; nothing was changed."), error);
+        return {};
+    }
+    if (ShowMessage(m::RestoreQuestion(contents), MsgYesNo | MsgQuestion, kTitle, true) !=
+        AnswerYes) {
+        m::DiscardRestore(contents);
+        return {};
+    }
+
+    // The backup, the purge and the erasure run on workers under this lock; the restore does
+    // not wait for them on the window's thread.
+    std::unique_lock lock(m::DataLifecycleMutex(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        m::DiscardRestore(contents);
+        ShowMessage(QStringLiteral("A backup or the removal of old data is running; nothing was "
+                                   "changed. Try again in a minute."),
+                    MsgOk | MsgExclamation, kTitle, true);
+        return {};
+    }
+    m::RestoreOutcome outcome;
+    error = m::CommitRestore(contents, Clock::current().now(), &outcome);
+    lock.unlock();
+    if (error.isError()) {
+        m::DiscardRestore(contents);
+        tellFailure(outcome.keptDatabase.isEmpty()
+                        ? QStringLiteral("The backup could not be restored.")
+                        : QStringLiteral("The backup's database was restored, but not all went "
+                                         "well. The replaced database is kept as ") +
+                              QDir::toNativeSeparators(outcome.keptDatabase) + QLatin1Char('.'),
+                    error);
+        return {};
+    }
+    QString done = QStringLiteral("The backup is restored; the station works with it now.") +
+                   kCrLf + kCrLf + QStringLiteral("The replaced database is kept as ") +
+                   QDir::toNativeSeparators(outcome.keptDatabase);
+    if (!outcome.keptPhotos.isEmpty())
+        done +=
+            QStringLiteral(" and its pictures as ") + QDir::toNativeSeparators(outcome.keptPhotos);
+    done += QStringLiteral(". Remove them when they are no longer needed: they hold visitors' "
+                           "data.");
+    ShowMessage(done, MsgOk | MsgInformation, kTitle, true);
+    return {};
+}
+
+} // namespace zelkora

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "util/error.h"
+
+class QWidget;
+
+namespace zelkora {
+
+// Utilities > Restore Backup, behind the administrator password: the administrator chooses a
+// backup folder; the station copies and checks it on a worker (a damaged or foreign backup is
+// refused with its reason and nothing changes), asks with what the backup holds, and on "Yes"
+// puts it in place and goes on with the restored data at once. Every outcome is told here;
+// nothing is returned but a failure to open.
+StationError OpenRestoreBackup(QWidget* owner);
+
+} // namespace zelkora

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "util/error.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace zelkora::maintenance {
+
+// One person's data, for a request to see it or to erase it: the visits under their name or
+// card number, their registered cards, and the pictures of those visits.
+
+struct PersonVisit {
+    qint64 id = 0;
+    int typeId = 0;
+    QString badgeName;
+    QString name;
+    QString logIn;  // stored date text
+    QString logOut; // empty while the visit is open
+    QString info1;
+    QString info2;
+    QString card;
+    QStringList pictures; // file names in PhotosFolder()
+};
+
+struct PersonCard {
+    qint64 id = 0;
+    QString firstName;
+    QString lastName;
+    int labelTypeId = 0;
+    QString card;
+};
+
+struct PersonRecords {
+    QString name; // what was searched for
+    QString card;
+    QList<PersonVisit> visits; // in check-in order
+    QList<PersonCard> cards;
+    bool truncated = false; // more than kPersonVisitLimit visits matched; refine the search
+    bool isEmpty() const { return visits.isEmpty() && cards.isEmpty(); }
+    int pictureCount() const;
+};
+
+// The most visits one search returns.
+inline constexpr int kPersonVisitLimit = 5000;
+
+// The visits whose name contains `name` (letter case ignored), or whose card number is `card`,
+// and the registered cards whose first and last name contain `name` or whose number is `card`.
+// An empty `name` or `card` is not searched for; both empty find nothing.
+[[nodiscard]] StationError FindPerson(const QString& name, const QString& card,
+                                      PersonRecords* found);
+
+// Writes the records into a new folder "zelkora-personal-data-YYYY-MM-DD-HHMMSS" in `folder`
+// (owner-only): "visits.txt" and "cards.txt" (tab-separated, a header line, UTF-8, CR LF) and the
+// visits' pictures in "pictures". The folder appears only when complete; its path in `exportedTo`.
+[[nodiscard]] StationError ExportPerson(const PersonRecords& records, const QString& folder,
+                                        const QDateTime& now, QString* exportedTo = nullptr);
+
+// What an erasure removed.
+struct EraseCounts {
+    int visits = 0;
+    int cards = 0;
+    int pictures = 0;
+};
+
+// Erases the records: their visits and cards in one transaction with the engine's secure delete
+// (deleted content overwritten), their pictures, then a vacuum that rewrites the database file
+// with only what is left and a checkpoint that empties the write-ahead log, so that no byte of
+// the erased rows stays in either file. Runs on the calling thread's connection; the caller
+// holds DataLifecycleMutex(). Other connections must not hold a read open meanwhile.
+[[nodiscard]] StationError ErasePerson(const PersonRecords& records, EraseCounts* counts = nullptr);
+
+} // namespace zelkora::maintenance

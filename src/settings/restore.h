@@ -1,0 +1,67 @@
+#pragma once
+
+#include "util/error.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace zelkora::maintenance {
+
+// Restoring a backup (a folder made by Backup Data or the scheduled backup: "orvsecuritybe.mdb"
+// and "photos") over the station's data, in two steps: PrepareRestore copies the backup beside
+// the station's data and checks the copy, without changing anything the station uses; after the
+// administrator confirmed, CommitRestore puts it in place. A damaged or foreign backup never gets
+// past the first step.
+
+// What a checked backup holds, and where its staged copy waits.
+struct BackupContents {
+    QString folder;       // the backup folder chosen
+    QString staged;       // the checked copy of its database, in the station folder
+    QString stagedPhotos; // its pictures, copied into the station folder
+    QDateTime madeAt;     // when its database file was written
+    double version = 0;   // its schema version (0, 0.5 or 1)
+    qint64 visits = 0;
+    qint64 openVisits = 0;
+    qint64 cards = 0;
+    int pictures = 0;
+    qint64 currentVisits = 0; // visits of the database it would replace
+};
+
+// What a restore kept of the data it replaced, in the station folder.
+struct RestoreOutcome {
+    QString keptDatabase; // "orvsecuritybe-replaced-YYYY-MM-DD-HHMMSS.mdb"
+    QString keptPhotos;   // "photos-replaced-YYYY-MM-DD-HHMMSS", empty when there were none
+};
+
+// Error numbers of a refused backup.
+inline constexpr long kErrNotABackup = 3044;    // no database in the folder, or not one of ours
+inline constexpr long kErrDamagedBackup = 3049; // the copy fails the engine's checks
+inline constexpr long kErrNewerBackup = 3045;   // a schema this station cannot open
+inline constexpr long kErrRestoreBusy = 3734;   // the station's database is in use elsewhere
+
+// Copies the backup in `folder` into the station folder under staging names and checks the
+// copy: the engine's integrity check, the tables and columns of the station's schema, a schema
+// version this station can open; counts what it holds. A refused backup is returned with its
+// reason (kErrNotABackup, kErrDamagedBackup, kErrNewerBackup) and leaves nothing behind.
+// Runs on a worker; `cancelled` is asked while the database is copied.
+[[nodiscard]] StationError PrepareRestore(const QString& folder, BackupContents* contents,
+                                          const std::function<bool()>& cancelled = {});
+
+// Removes what PrepareRestore staged (the administrator said no).
+void DiscardRestore(const BackupContents& contents);
+
+// The confirmation question for a prepared restore.
+QString RestoreQuestion(const BackupContents& contents);
+
+// Puts the prepared backup in place at `now`, on the thread whose connection the station uses
+// (the user-interface thread), which must hold DataLifecycleMutex(): releases this thread's
+// connection, brings the current database into one self-contained file (which fails with
+// kErrRestoreBusy while another connection or program has it open, and nothing changes), keeps
+// it beside the new one as a dated copy, renames the staged copy into place, moves the current
+// "photos" aside the same way and the staged pictures into "photos", and brings the restored
+// database to the current schema version. The next data-layer call opens the restored database.
+[[nodiscard]] StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
+                                         RestoreOutcome* outcome = nullptr);
+
+} // namespace zelkora::maintenance
