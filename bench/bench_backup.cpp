@@ -31,35 +31,17 @@ namespace {
 
 // A year of closed visits ending now, in one transaction on a connection of its own.
 void fillDatabase(const std::string& path, int visits, std::time_t now) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail("fill open");
-    exec(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt* visit = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, LogOutTime, "
-                           "Field1, Field9) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                           -1, &visit, nullptr) != SQLITE_OK)
-        fail("fill prepare", QString::fromUtf8(sqlite3_errmsg(db)));
+    VisitFiller fill(path, "BadgeName, Name, LogInTime, LogOutTime, Field1, Field9");
     const std::time_t year = 365L * 24 * 3600;
     for (int i = 0; i < visits; ++i) {
         const std::time_t in =
             now - year + static_cast<std::time_t>(static_cast<double>(year) * i / visits);
-        sqlite3_bind_int(visit, 1, i % 7);
-        bindText(visit, 2, "Visitor");
-        bindText(visit, 3, "Visitor " + std::to_string(i));
-        bindText(visit, 4, dateText(in));
-        bindText(visit, 5, dateText(in + 3600));
-        bindText(visit, 6, i % 3 == 0 ? "Acme Corp" : "");
-        bindText(visit, 7, i % 3 == 0 ? "Acme Corp" : "");
-        if (sqlite3_step(visit) != SQLITE_DONE)
-            fail("fill visit", QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_reset(visit);
+        const std::string company = i % 3 == 0 ? "Acme Corp" : "";
+        fill.add(i % 7, {"Visitor", "Visitor " + std::to_string(i), dateText(in),
+                         dateText(in + 3600), company, company});
     }
-    sqlite3_finalize(visit);
-    exec(db, "COMMIT");
-    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-    sqlite3_close(db);
+    fill.commit();
+    exec(fill.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 // One check-in's insert as the check-in commit makes it; its time in milliseconds.

@@ -35,16 +35,7 @@ const char* const kTitles[] = {"Visitor",  "Contractor", "Vendor", "Employee",
 // A year of visits ending now, in one transaction on a connection of its own; `open` of them,
 // spread evenly over the year, are still on site, and one in five of those came by card.
 void fillDatabase(const std::string& path, int visits, int open, std::time_t now) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail("fill open");
-    exec(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt* visit = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, LogOutTime, "
-                           "Field4, Field9, Field10) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, &visit, nullptr) != SQLITE_OK)
-        fail("fill prepare", QString::fromUtf8(sqlite3_errmsg(db)));
+    VisitFiller fill(path, "BadgeName, Name, LogInTime, LogOutTime, Field4, Field9, Field10");
     const std::time_t year = 365L * 24 * 3600;
     const int every = std::max(1, visits / std::max(1, open));
     int opened = 0;
@@ -55,21 +46,12 @@ void fillDatabase(const std::string& path, int visits, int open, std::time_t now
         const bool stillIn = opened < open && i % every == every - 1;
         opened += stillIn ? 1 : 0;
         const bool card = stillIn && opened % 5 == 0;
-        sqlite3_bind_int(visit, 1, type);
-        bindText(visit, 2, kTitles[type]);
-        bindText(visit, 3, "Visitor " + std::to_string(i));
-        bindText(visit, 4, dateText(in));
-        bindText(visit, 5, stillIn ? std::string() : dateText(in + 3600));
-        bindText(visit, 6, card ? "00" + std::to_string(100000 + i) : std::string());
-        bindText(visit, 7, i % 3 == 0 ? "Acme Corp" : "");
-        bindText(visit, 8, i % 4 == 0 ? "Meeting room 4" : "");
-        if (sqlite3_step(visit) != SQLITE_DONE)
-            fail("fill visit", QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_reset(visit);
+        fill.add(type, {kTitles[type], "Visitor " + std::to_string(i), dateText(in),
+                        stillIn ? std::string() : dateText(in + 3600),
+                        card ? "00" + std::to_string(100000 + i) : std::string(),
+                        i % 3 == 0 ? "Acme Corp" : "", i % 4 == 0 ? "Meeting room 4" : ""});
     }
-    sqlite3_finalize(visit);
-    exec(db, "COMMIT");
-    sqlite3_close(db);
+    fill.commit();
 }
 
 } // namespace

@@ -41,17 +41,10 @@ std::string dateText(const QDateTime& when) {
 // A year of visits ending at `now`, in one transaction: about 1 % still open, a fifth with the
 // two additional answers, names of both kinds the station sees (cards and typed names).
 void fillDatabase(const std::string& path, int visits, const QDateTime& now) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail("fill open");
-    exec(db, "BEGIN IMMEDIATE");
+    VisitFiller fill(path,
+                     "BadgeName, Name, LogInTime, LogOutTime, Field1, Field2, Field9, Field10");
     const char* const titles[] = {"Visitor",  "Contractor", "Vendor", "Employee",
                                   "Delivery", "Interview",  "Guest"};
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, LogOutTime, "
-                       "Field1, Field2, Field9, Field10) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &insert, nullptr);
     std::mt19937 random(42);
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<int> minutes(10, 600);
@@ -62,25 +55,16 @@ void fillDatabase(const std::string& path, int visits, const QDateTime& now) {
         const int type = static_cast<int>(random() % 7);
         const bool answers = percent(random) < 20;
         const bool open = percent(random) < 1;
-        sqlite3_bind_int(insert, 1, type);
-        bindText(insert, 2, titles[type]);
-        bindText(insert, 3,
-                 percent(random) < 30 ? "First" + std::to_string(random() % 10000) + " Last" +
-                                            std::to_string(random() % 10000)
-                                      : "Visitor " + std::to_string(i));
-        bindText(insert, 4, dateText(in));
-        bindText(insert, 5, open ? std::string() : dateText(in.addSecs(60L * minutes(random))));
-        bindText(insert, 6, answers ? "Acme Corp" : "");
-        bindText(insert, 7, answers ? "Meeting room 4" : "");
-        bindText(insert, 8, answers ? "Acme Corp" : "");
-        bindText(insert, 9, answers ? "Meeting room 4" : "");
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            fail("fill", QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_reset(insert);
+        std::string name = percent(random) < 30 ? "First" + std::to_string(random() % 10000) +
+                                                      " Last" + std::to_string(random() % 10000)
+                                                : "Visitor " + std::to_string(i);
+        const std::string out = open ? std::string() : dateText(in.addSecs(60L * minutes(random)));
+        const std::string company = answers ? "Acme Corp" : "";
+        const std::string room = answers ? "Meeting room 4" : "";
+        fill.add(type,
+                 {titles[type], std::move(name), dateText(in), out, company, room, company, room});
     }
-    sqlite3_finalize(insert);
-    exec(db, "COMMIT");
-    sqlite3_close(db);
+    fill.commit();
 }
 
 reports::ReportCriteria byDates(const QDate& from, const QDate& to) {

@@ -39,16 +39,8 @@ const char* const kTitles[] = {"Visitor",  "Contractor", "Vendor", "Employee",
 // A year of visits ending now, in one transaction on a connection of its own; one in fifty is
 // still open and one in ten a one-step visit.
 void fillDatabase(const std::string& path, int visits, std::time_t now) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail("fill open");
-    exec(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt* visit = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, LogOutTime, "
-                           "Field1, Field2, Field9, Field10) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, &visit, nullptr) != SQLITE_OK)
-        fail("fill prepare", QString::fromUtf8(sqlite3_errmsg(db)));
+    VisitFiller fill(path,
+                     "BadgeName, Name, LogInTime, LogOutTime, Field1, Field2, Field9, Field10");
     std::mt19937 random(7);
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<int> minutes(5, 480);
@@ -62,22 +54,12 @@ void fillDatabase(const std::string& path, int visits, std::time_t now) {
         std::string out;
         if (kind >= 2)
             out = dateText(kind < 12 ? in + 20 : in + 60L * minutes(random));
-        sqlite3_bind_int(visit, 1, type);
-        bindText(visit, 2, kTitles[type]);
-        bindText(visit, 3, "Visitor " + std::to_string(i));
-        bindText(visit, 4, dateText(in));
-        bindText(visit, 5, out);
-        bindText(visit, 6, answers ? "Acme Corp" : "");
-        bindText(visit, 7, answers ? "Meeting room 4" : "");
-        bindText(visit, 8, answers ? "Acme Corp" : "");
-        bindText(visit, 9, answers ? "Meeting room 4" : "");
-        if (sqlite3_step(visit) != SQLITE_DONE)
-            fail("fill visit", QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_reset(visit);
+        const std::string company = answers ? "Acme Corp" : "";
+        const std::string room = answers ? "Meeting room 4" : "";
+        fill.add(type, {kTitles[type], "Visitor " + std::to_string(i), dateText(in), out, company,
+                        room, company, room});
     }
-    sqlite3_finalize(visit);
-    exec(db, "COMMIT");
-    sqlite3_close(db);
+    fill.commit();
 }
 
 // The page device of the preview: the report's page at 300 dpi.

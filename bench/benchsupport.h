@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -68,6 +69,50 @@ inline void bindText(sqlite3_stmt* s, int index, const std::string& text) {
     else
         sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
+
+// Visits written straight into the Labels table of the database at `path`, on a connection of
+// its own and in one transaction that commit() ends: each add() is one visit, its label type
+// and then the texts of `textColumns` in order.
+class VisitFiller {
+public:
+    VisitFiller(const std::string& path, const std::string& textColumns)
+        : m_texts(1 + static_cast<int>(std::count(textColumns.begin(), textColumns.end(), ','))) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            fail("fill open", QString::fromStdString(path));
+        exec(m_db, "BEGIN IMMEDIATE");
+        std::string sql = "INSERT INTO Labels (TypeID, " + textColumns + ") VALUES (?";
+        for (int i = 0; i < m_texts; ++i)
+            sql += ", ?";
+        sql += ")";
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_insert, nullptr) != SQLITE_OK)
+            fail("fill prepare", QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    ~VisitFiller() {
+        sqlite3_finalize(m_insert);
+        sqlite3_close(m_db);
+    }
+    VisitFiller(const VisitFiller&) = delete;
+    VisitFiller& operator=(const VisitFiller&) = delete;
+
+    void add(int type, std::initializer_list<std::string> texts) {
+        if (static_cast<int>(texts.size()) != m_texts)
+            fail("fill: wrong number of texts");
+        sqlite3_bind_int(m_insert, 1, type);
+        int index = 2;
+        for (const std::string& text : texts)
+            bindText(m_insert, index++, text);
+        if (sqlite3_step(m_insert) != SQLITE_DONE)
+            fail("fill visit", QString::fromUtf8(sqlite3_errmsg(m_db)));
+        sqlite3_reset(m_insert);
+    }
+    void commit() { exec(m_db, "COMMIT"); }
+    sqlite3* db() const { return m_db; }
+
+private:
+    int m_texts;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+};
 
 // The options the database benchmarks share: --visits N, --reps N and --keep DIR.
 struct RunOptions {
