@@ -22,4 +22,11 @@ int ShowMessage(const QString& prompt, int code, const QString& title, bool owne
     return defaultAnswer(code);
 }
 
+void ShowFailure(const QString& what, const StationError& error, const QString& title) {
+    const QString crLf = QStringLiteral("\r\n");
+    ShowMessage(what + crLf + crLf + QStringLiteral("Error: ") + QString::number(error.number) +
+                    crLf + QStringLiteral("Description: ") + error.description,
+                MsgOk | MsgCritical, title, true);
+}
+
 } // namespace zelkora

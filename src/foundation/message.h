@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/error.h"
+
 #include <QString>
 
 namespace zelkora {
@@ -9,6 +11,10 @@ namespace zelkora {
 // button pressed. Without a prompter (no GUI, a script) the message is logged and answered with
 // its default button. An empty title means the program title.
 int ShowMessage(const QString& prompt, int code = 0, const QString& title = {}, bool owned = false);
+
+// A failure told the same way everywhere: `what` went wrong, then the error's number and
+// description on lines of their own, as a critical message owned by the active window.
+void ShowFailure(const QString& what, const StationError& error, const QString& title = {});
 
 // Message-box codes the system uses.
 enum MessageCode {

@@ -141,12 +141,6 @@ std::optional<QString> askText(const QString& prompt, const QString& title) {
     return prompter->input(prompt, title, QString());
 }
 
-void tellError(const QString& what, const StationError& error) {
-    ShowMessage(what + kCrLf + kCrLf + QStringLiteral("Error: ") + QString::number(error.number) +
-                    kCrLf + QStringLiteral("Description: ") + error.description,
-                MsgOk | MsgCritical, {}, true);
-}
-
 } // namespace
 
 DefaultsWindow::DefaultsWindow(DefaultsWindowServices services, QWidget* parent)
@@ -535,7 +529,7 @@ void DefaultsWindow::switchLabelType(int index) {
 void DefaultsWindow::saveSettings() {
     const DefaultsEditModel::SaveOutcome outcome = m_model.save();
     if (outcome.error.isError()) {
-        tellError(QStringLiteral("The settings could not be saved."), outcome.error);
+        ShowFailure(QStringLiteral("The settings could not be saved."), outcome.error);
         return;
     }
     if (!outcome.checkPassed) {
@@ -582,7 +576,7 @@ void DefaultsWindow::clearAllData() {
             askText(QLatin1String(m::kClearConfirmation), QLatin1String(m::kConfirmationRequired))))
         return;
     if (const StationError error = m::ClearAllData(); error.isError()) {
-        tellError(QStringLiteral("The visits could not be deleted; nothing was erased."), error);
+        ShowFailure(QStringLiteral("The visits could not be deleted; nothing was erased."), error);
         return;
     }
     ShowMessage(QLatin1String(m::kClearDone), MsgOk | MsgInformation,
@@ -604,7 +598,7 @@ void DefaultsWindow::importNames() {
     const QString current = m_model.control(QStringLiteral("txtPreload")).text;
     const std::optional<QString> list = m::ImportNames(current, args.fileName, &error);
     if (!list) {
-        tellError(QStringLiteral("The file could not be read; the list is unchanged."), error);
+        ShowFailure(QStringLiteral("The file could not be read; the list is unchanged."), error);
         return;
     }
     m_model.setText(QStringLiteral("txtPreload"), *list);

@@ -28,13 +28,6 @@ namespace {
 namespace m = maintenance;
 
 const QString kTitle = QStringLiteral("Personal Data");
-const QString kCrLf = QStringLiteral("\r\n");
-
-void tellFailure(const QString& what, const StationError& error) {
-    ShowMessage(what + kCrLf + kCrLf + error.description + kCrLf + kCrLf +
-                    QStringLiteral("Error: ") + QString::number(error.number),
-                MsgOk | MsgCritical, kTitle, true);
-}
 
 QString summaryOf(const m::PersonRecords& found) {
     return QStringLiteral("%1 visits, %2 registered cards, %3 pictures%4")
@@ -138,7 +131,7 @@ void PersonalDataWindow::find() {
     if (const StationError error =
             runJob([name, card, &found] { return m::FindPerson(name, card, &found); });
         error.isError()) {
-        tellFailure(QStringLiteral("The visits could not be searched."), error);
+        ShowFailure(QStringLiteral("The visits could not be searched."), error, kTitle);
         return;
     }
     m_found = found;
@@ -182,7 +175,7 @@ void PersonalDataWindow::exportRecords() {
             return m::ExportPerson(records, folder, now, &exported);
         });
         error.isError()) {
-        tellFailure(QStringLiteral("The data could not be exported."), error);
+        ShowFailure(QStringLiteral("The data could not be exported."), error, kTitle);
         return;
     }
     ShowMessage(QStringLiteral("The data is exported into %1 (visits.txt, cards.txt and the "
@@ -219,7 +212,7 @@ void PersonalDataWindow::eraseRecords() {
         return m::ErasePerson(records, &counts);
     });
     if (error.isError()) {
-        tellFailure(QStringLiteral("The data could not be erased completely."), error);
+        ShowFailure(QStringLiteral("The data could not be erased completely."), error, kTitle);
     } else {
         ShowMessage(QStringLiteral("Erased: %1 visits, %2 registered cards and %3 pictures.")
                         .arg(counts.visits)

@@ -25,12 +25,6 @@ namespace m = maintenance;
 const QString kTitle = QStringLiteral("Restore Backup");
 const QString kCrLf = QStringLiteral("\r\n");
 
-void tellFailure(const QString& what, const StationError& error) {
-    ShowMessage(what + kCrLf + kCrLf + error.description + kCrLf + kCrLf +
-                    QStringLiteral("Error: ") + QString::number(error.number),
-                MsgOk | MsgCritical, kTitle, true);
-}
-
 } // namespace
 
 StationError OpenRestoreBackup(QWidget* owner) {
@@ -57,7 +51,8 @@ StationError OpenRestoreBackup(QWidget* owner) {
             error = job.failure();
     }
     if (error.isError()) {
-        tellFailure(QStringLiteral("This backup cannot be restored; nothing was changed."), error);
+        ShowFailure(QStringLiteral("This backup cannot be restored; nothing was changed."), error,
+                    kTitle);
         return {};
     }
     if (ShowMessage(m::RestoreQuestion(contents), MsgYesNo | MsgQuestion, kTitle, true) !=
@@ -81,12 +76,12 @@ StationError OpenRestoreBackup(QWidget* owner) {
     lock.unlock();
     if (error.isError()) {
         m::DiscardRestore(contents);
-        tellFailure(outcome.keptDatabase.isEmpty()
+        ShowFailure(outcome.keptDatabase.isEmpty()
                         ? QStringLiteral("The backup could not be restored.")
                         : QStringLiteral("The backup's database was restored, but not all went "
                                          "well. The replaced database is kept as ") +
                               QDir::toNativeSeparators(outcome.keptDatabase) + QLatin1Char('.'),
-                    error);
+                    error, kTitle);
         return {};
     }
     QString done = QStringLiteral("The backup is restored; the station works with it now.") +
