@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/accessdatabase.h"
+#include "db/engine.h"
 #include "db/schema.h"
 #include "support/testenv.h"
 
@@ -45,10 +46,22 @@ protected:
     // A connection of the test's own, beside the layer's, as another program would have.
     QSqlDatabase raw() {
         if (!QSqlDatabase::contains(QStringLiteral("test-raw"))) {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-raw"));
-            db.setDatabaseName(databasePath());
-            EXPECT_TRUE(db.open());
+            if (TestsOnServer()) {
+                // The server's own driver, as another program would use it.
+                const db::ServerConfig server = db::CurrentServer();
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("test-raw"));
+                db.setHostName(server.host);
+                db.setPort(server.port);
+                db.setUserName(server.user);
+                db.setDatabaseName(server.database);
+                EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+            } else {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                            QStringLiteral("test-raw"));
+                db.setDatabaseName(databasePath());
+                EXPECT_TRUE(db.open());
+            }
         }
         return QSqlDatabase::database(QStringLiteral("test-raw"));
     }
