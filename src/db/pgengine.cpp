@@ -626,9 +626,6 @@ QStringList PgDialect::deliveredSchema() const {
                        "WHERE LogOutTime IS NULL"),
         QStringLiteral("CREATE INDEX Labels_OpenByType ON Labels (TypeID, LogInTime) "
                        "WHERE LogOutTime IS NULL"),
-        // A card has one open visit at most, whichever station opened it.
-        QStringLiteral("CREATE UNIQUE INDEX Labels_OneOpenPerCard ON Labels (Field4) "
-                       "WHERE LogOutTime IS NULL AND Field4 IS NOT NULL"),
         QStringLiteral("CREATE VIEW qButtons AS SELECT LabelTypes.Description AS "
                        "\"LabelTypes.Description\" FROM LabelTypes ORDER BY LabelTypes.ID"),
         QStringLiteral("CREATE VIEW qGetLastLabelID AS SELECT Labels.ID FROM Labels "
@@ -717,6 +714,10 @@ QString PgDialect::placeholders(const QString& sql) const {
 
 QString PgDialect::identifier(const QString& name) const {
     return quoted(name.toLower());
+}
+
+QString PgDialect::nullsOrder(bool descending) const {
+    return descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
 }
 
 const PgDialect& PgSql() {

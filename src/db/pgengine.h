@@ -38,6 +38,7 @@ public:
     QString beginWrite() const override;
     QString placeholders(const QString& sql) const override;
     QString identifier(const QString& name) const override;
+    QString nullsOrder(bool descending) const override;
 };
 
 const PgDialect& PgSql();

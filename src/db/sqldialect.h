@@ -70,6 +70,12 @@ public:
 
     // `sql` written with "?" placeholders as the engine takes it.
     virtual QString placeholders(const QString& sql) const = 0;
+    // What follows "ORDER BY <column> [DESC]" so that nulls come first ascending and last
+    // descending, as SQLite orders them.
+    virtual QString nullsOrder(bool descending) const {
+        Q_UNUSED(descending);
+        return {};
+    }
     // `name` as the engine stores an unquoted identifier, quoted.
     virtual QString identifier(const QString& name) const { return quoted(name); }
 

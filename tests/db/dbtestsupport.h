@@ -83,6 +83,11 @@ protected:
             column << query.value(0);
         return column;
     }
+    // Drops a table, and on the server the views that read it.
+    bool dropTable(const QString& table) {
+        return rawExec(QStringLiteral("DROP TABLE ") + table +
+                       (TestsOnServer() ? QStringLiteral(" CASCADE") : QString()));
+    }
     bool rawExec(const QString& sql) {
         QSqlQuery query(raw());
         const bool ok = query.exec(sql);

@@ -108,7 +108,7 @@ StationError SummaryReport::start(QPaintDevice& device) {
     QString aggregate = QStringLiteral("SELECT COUNT(*)");
     if (m_design.elapsedColumns)
         aggregate += QStringLiteral(", SUM(\"Minutes\")");
-    aggregate += QStringLiteral(" FROM (") + inner + QLatin1Char(')');
+    aggregate += QStringLiteral(" FROM (") + inner + QStringLiteral(") AS counted");
     db::RecordSet totals;
     if (StationError error = db::RunSQLReturnRS(aggregate, &totals, m_query.values);
         error.isError())
