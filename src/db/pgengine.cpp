@@ -50,7 +50,7 @@ QString canonical(const QString& name) {
     return canonicalNames().value(name, name);
 }
 
-// "?" placeholders become "$1", "$2", ... outside quotes and comments.
+// "?" placeholders become "$1", "$2", ... and [names] "names", outside quotes and comments.
 QString numberedPlaceholders(const QString& sql, int* count) {
     QString out;
     out.reserve(sql.size() + 16);
@@ -72,6 +72,14 @@ QString numberedPlaceholders(const QString& sql, int* count) {
         } else if (c == u'?') {
             out += QLatin1Char('$') + QString::number(++n);
             continue;
+        } else if (c == u'[') {
+            // Jet's [quoted name], which SQLite also takes: the standard's "quoted name".
+            const qsizetype close = sql.indexOf(u']', i + 1);
+            if (close > i) {
+                out += QLatin1Char('"') + sql.mid(i + 1, close - i - 1) + QLatin1Char('"');
+                i = close;
+                continue;
+            }
         }
         out += c;
     }
@@ -262,7 +270,8 @@ public:
 
     void setBusyTimeout(int milliseconds) override {
         StationError ignored;
-        execute(QStringLiteral("SET lock_timeout = %1").arg(qMax(0, milliseconds)), &ignored);
+        // 0 is "wait forever" to the server and "do not wait" to SQLite: the latter is meant.
+        execute(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, milliseconds)), &ignored);
     }
 
     QString primaryKey(const QString& table) override {
@@ -379,9 +388,13 @@ bool PgStatement::bind(const QVariantList& values, StationError* error) {
         case QMetaType::QTime:
             m_values[i] = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8();
             break;
-        default:
-            m_values[i] = value.toString().toUtf8();
+        default: {
+            // A server text holds no NUL character (SQLite's does; the export drops it).
+            QString text = value.toString();
+            text.remove(QChar(0));
+            m_values[i] = text.toUtf8();
             break;
+        }
         }
     }
     return true;
@@ -521,7 +534,7 @@ PGconn* connect(const ServerConfig& config, const QString& database, int busyTim
     add("keepalives_count", QStringLiteral("3"));
     add("tcp_user_timeout", QStringLiteral("10000"));
     add("options", QStringLiteral("-c DateStyle=ISO,MDY -c lock_timeout=%1 -c TimeZone=UTC")
-                       .arg(qMax(0, busyTimeoutMs)));
+                       .arg(qMax(1, busyTimeoutMs)));
     QList<const char*> k;
     QList<const char*> v;
     for (qsizetype i = 0; i < keys.size(); ++i) {

@@ -233,6 +233,7 @@ protected:
 };
 
 TEST_F(FullDiskSwipeTest, SwipeOnAFullDiskSaysSoAndTheNextOneWorksOnceThereIsRoom) {
+    ZELKORA_SQLITE_ONLY("a full disk under the station's database file");
     registerCard(kCard, QStringLiteral("Ada"), QStringLiteral("Lovelace"), 0);
     db::ReleaseConnection();
     fill();
