@@ -4,13 +4,15 @@
 #                                 in a new folder under /tmp; writes DIR/env (ZELKORA_TEST_PG_HOST,
 #                                 _PORT, _USER, _DATA) and prints the port
 #   pg-test-server.sh stop DIR    stops the server of DIR/env and removes its files
+#   pg-test-server.sh halt DIR    stops the server, cutting off open transactions; keeps its files
+#   pg-test-server.sh resume DIR  starts a halted server again on the same port
 # The server refuses to run as root: as root, initdb and pg_ctl run as the postgres user.
 # Fails loudly when the server programs are missing (scripts/install-deps.sh installs them).
 set -euo pipefail
 
 action=${1:-}
 dir=${2:-}
-[ -n "$action" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+[ -n "$action" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop|halt|resume DIR" >&2; exit 2; }
 
 bindir=""
 for candidate in "$(pg_config --bindir 2>/dev/null || true)" /usr/lib/postgresql/*/bin; do
@@ -67,8 +69,21 @@ stop)
     fi
     rm -f "$dir/env"
     ;;
+halt|resume)
+    data=$(sed -n 's/^ZELKORA_TEST_PG_DATA=//p' "$dir/env")
+    port=$(sed -n 's/^ZELKORA_TEST_PG_PORT=//p' "$dir/env")
+    if [ "$action" = halt ]; then
+        # fast: open transactions are cut off, committed ones kept (the test server does not
+        # wait for its disk, so an immediate stop could lose them).
+        as_server "$bindir/pg_ctl" -D "$data/data" -m fast -w stop >/dev/null
+    else
+        as_server "$bindir/pg_ctl" -D "$data/data" -l "$data/server.log" -w -t 30 \
+            -o "-k $data -h 127.0.0.1 -p $port -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+            start >/dev/null
+    fi
+    ;;
 *)
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|stop|halt|resume DIR" >&2
     exit 2
     ;;
 esac

@@ -108,6 +108,10 @@ protected:
                       fields.value(i - 1, QString())});
         return p;
     }
+    // qAddLabel's parameters for a visit of `name` checked in on 1 March 2024 at nine.
+    static db::Parameters addLabelParametersFor(const QString& name) {
+        return addLabelParameters(0, QStringLiteral("Visitor"), name, at("2024-03-01 09:00:00"));
+    }
     static db::Parameters logOutParameters(const QVariant& when, const QVariant& id) {
         return {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, when},
                 {QStringLiteral("@ID"), db::ParamInteger, 4, id}};
