@@ -61,6 +61,7 @@ private:
     QWidget* m_content = nullptr; // everything but the footer, in a scroll area
     QLabel* m_footer = nullptr;
     QPushButton* m_ok = nullptr;
+    class DatabaseGroup* m_database = nullptr;
     bool m_showing = false;
 };
 
