@@ -46,13 +46,15 @@ DatabaseGroup::DatabaseGroup(QWidget* parent)
     m_tls->setObjectName(QStringLiteral("cmbDatabaseTLS"));
     m_tls->addItems(ChoiceTexts(settingchoices::kTlsMode));
     m_test->setObjectName(QStringLiteral("cmdTestConnection"));
+    m_test->setAccessibleName(QStringLiteral("Test connection"));
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Server:"), m_host);
-    form->addRow(QStringLiteral("Port:"), m_port);
-    form->addRow(QStringLiteral("Database:"), m_database);
-    form->addRow(QStringLiteral("User:"), m_user);
-    form->addRow(QStringLiteral("Password:"), m_password);
-    form->addRow(QStringLiteral("TLS:"), m_tls);
+    const std::pair<const char*, QWidget*> rows[] = {
+        {"Server", m_host}, {"Port", m_port},     {"Database", m_database},
+        {"User", m_user},   {"Password", m_password}, {"TLS", m_tls}};
+    for (const auto& [caption, field] : rows) {
+        field->setAccessibleName(QStringLiteral("Database ") + QLatin1String(caption));
+        form->addRow(QLatin1String(caption) + QLatin1Char(':'), field);
+    }
     form->addRow(m_test);
     connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
     connect(m_test, &QPushButton::clicked, this, &DatabaseGroup::testConnection);
