@@ -475,9 +475,9 @@ StationError UpdatableRecordSet::UpdateBatch() {
                     checks << Dialect().nullSafeEquals(column, QStringLiteral("?"));
                     originals << m_original.value(change.row, f);
                 }
-                const QString sql = QStringLiteral("UPDATE ") + Dialect().identifier(target->table) +
-                                    QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                                    QStringLiteral(" WHERE ") +
+                const QString sql = QStringLiteral("UPDATE ") +
+                                    Dialect().identifier(target->table) + QStringLiteral(" SET ") +
+                                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
                                     checks.join(QStringLiteral(" AND "));
                 ExecResult done;
                 if (!execute(connection, sql, values + originals, &why, nullptr, nullptr, &done))

@@ -2,8 +2,8 @@
 
 #include "db/accessdatabase.h"
 #include "db/dberror.h"
-#include "db/sqldialect.h"
 #include "db/pgengine.h"
+#include "db/sqldialect.h"
 #include "db/sqlitedialect.h"
 #include "db/sqlitestatement.h"
 

@@ -16,7 +16,7 @@ enum class Engine {
 
 // Where a station's PostgreSQL server is. An empty host means the embedded SQLite file.
 struct ServerConfig {
-    QString host;              // name, address, or a folder holding the server's socket
+    QString host; // name, address, or a folder holding the server's socket
     int port = 5432;
     QString database = QStringLiteral("zelkora");
     QString user = QStringLiteral("zelkora");

@@ -24,20 +24,46 @@ const QString kEngine = QStringLiteral("PostgreSQL");
 constexpr const char kWriteLock[] = "SELECT pg_advisory_xact_lock(1516596331)";
 
 // Type OIDs of the results the layer reads.
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26,
-              kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
 
 // The schema's names as it spells them; the server hands back the lower-case form of unquoted
 // names, and callers and exports show the field names.
 const QHash<QString, QString>& canonicalNames() {
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> map;
-        for (const char* name :
-             {"ID", "TypeID", "BadgeName", "Name", "LogInTime", "LogOutTime", "Field1", "Field2",
-              "Fiedl3", "Field4", "Field5", "Field6", "Field7", "Field8", "Field9", "Field10",
-              "Minutes", "Description", "PredListID", "FirstName", "LastName", "LabelTypeID",
-              "RFCardID", "SettingID", "Value", "Labels", "LabelTypes", "Settings",
-              "PredefinedList", "qButtons", "qGetLastLabelID", "qLabelSummaryReport"}) {
+        for (const char* name : {"ID",
+                                 "TypeID",
+                                 "BadgeName",
+                                 "Name",
+                                 "LogInTime",
+                                 "LogOutTime",
+                                 "Field1",
+                                 "Field2",
+                                 "Fiedl3",
+                                 "Field4",
+                                 "Field5",
+                                 "Field6",
+                                 "Field7",
+                                 "Field8",
+                                 "Field9",
+                                 "Field10",
+                                 "Minutes",
+                                 "Description",
+                                 "PredListID",
+                                 "FirstName",
+                                 "LastName",
+                                 "LabelTypeID",
+                                 "RFCardID",
+                                 "SettingID",
+                                 "Value",
+                                 "Labels",
+                                 "LabelTypes",
+                                 "Settings",
+                                 "PredefinedList",
+                                 "qButtons",
+                                 "qGetLastLabelID",
+                                 "qLabelSummaryReport"}) {
             const QString text = QLatin1String(name);
             map.insert(text.toLower(), text);
         }
@@ -125,8 +151,8 @@ StationError resultError(PGconn* conn, const PGresult* result, const QString& sq
                          const ServerConfig& config) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const QString sqlState = QString::fromLatin1(state ? state : "");
-    QString message = QString::fromUtf8(
-        result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(conn));
+    QString message = QString::fromUtf8(result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)
+                                               : PQerrorMessage(conn));
     if (message.isEmpty())
         message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     if (connectionLost(conn) || sqlState.startsWith(QLatin1String("08")) ||
@@ -136,7 +162,8 @@ StationError resultError(PGconn* conn, const PGresult* result, const QString& sq
 
     StationError e{kErrDataLayer, message + QStringLiteral(" (SQLSTATE ") + sqlState + u')',
                    kEngine};
-    const char* constraintName = result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;
+    const char* constraintName =
+        result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;
     const QString constraint = QString::fromUtf8(constraintName ? constraintName : "");
     static const QRegularExpression noTable(QStringLiteral("^relation \"(.+)\" does not exist$"));
     static const QRegularExpression tooLong(QStringLiteral("^(\\w+)_max(\\d+)$"));
@@ -248,7 +275,8 @@ public:
     }
 
     bool prepareOnServer(const QByteArray& name, const QString& text, StationError* error) {
-        PGresult* result = PQprepare(m_conn, name.constData(), text.toUtf8().constData(), 0, nullptr);
+        PGresult* result =
+            PQprepare(m_conn, name.constData(), text.toUtf8().constData(), 0, nullptr);
         const bool ok = result && PQresultStatus(result) == PGRES_COMMAND_OK;
         if (!ok)
             *error = resultError(m_conn, result, text, m_config);
@@ -380,7 +408,8 @@ bool PgStatement::bind(const QVariantList& values, StationError* error) {
             m_values[i] = QByteArray::number(value.toDouble(), 'g', 17);
             break;
         case QMetaType::QDateTime:
-            m_values[i] = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+            m_values[i] =
+                value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
             break;
         case QMetaType::QDate:
             m_values[i] = value.toDate().toString(Qt::ISODate).toUtf8();
@@ -469,7 +498,8 @@ const QStringList& PgStatement::fieldNames() {
 }
 
 QVariant PgStatement::value(int column) const {
-    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || PQgetisnull(m_result, m_row, column))
+    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) ||
+        PQgetisnull(m_result, m_row, column))
         return QVariant();
     const char* text = PQgetvalue(m_result, m_row, column);
     const int length = PQgetlength(m_result, m_row, column);
@@ -487,8 +517,7 @@ QVariant PgStatement::value(int column) const {
         return QVariant(static_cast<qlonglong>(text[0] == 't' ? 1 : 0));
     case kBytea: {
         size_t size = 0;
-        unsigned char* bytes =
-            PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
         QByteArray data(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
         PQfreemem(bytes);
         return QVariant(data);
@@ -557,7 +586,8 @@ PGconn* connect(const ServerConfig& config, const QString& database, int busyTim
 } // namespace
 
 StationError ServerLostError(const ServerConfig& config, const QString& reason) {
-    QString text = QStringLiteral("The database server %1 cannot be reached").arg(config.describe());
+    QString text =
+        QStringLiteral("The database server %1 cannot be reached").arg(config.describe());
     if (!reason.isEmpty())
         text += QStringLiteral(" (") + reason.simplified() + QLatin1Char(')');
     text += QStringLiteral(". Nothing was stored; try again once the server is back.");

@@ -112,8 +112,8 @@ namespace {
 bool createOnServer(QString* error) {
     const StationError failure = RunInTransaction([]() -> StationError {
         RecordSet found;
-        if (StationError e = RunSQLReturnRS(
-                QStringLiteral("SELECT to_regclass('labels') IS NOT NULL"), &found);
+        if (StationError e =
+                RunSQLReturnRS(QStringLiteral("SELECT to_regclass('labels') IS NOT NULL"), &found);
             e.isError())
             return e;
         if (found.value(0, 0).toLongLong() != 0)
@@ -212,9 +212,9 @@ VersionCheck CheckDatabaseVersion() {
             version = 0.5;
         }
         if (version < kRequiredDatabaseVersion) {
-            const StationError step = RunSQL(
-                QStringLiteral("INSERT INTO Settings (Description, Value) VALUES (?, ?)"),
-                {QStringLiteral("DBVersion"), QStringLiteral("1")});
+            const StationError step =
+                RunSQL(QStringLiteral("INSERT INTO Settings (Description, Value) VALUES (?, ?)"),
+                       {QStringLiteral("DBVersion"), QStringLiteral("1")});
             if (step.isError())
                 return step;
             version = kRequiredDatabaseVersion;

@@ -4,8 +4,8 @@
 #include "db/sqlitedialect.h"
 
 #include <QDate>
-#include <QSqlDatabase>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QTime>
 #include <sqlite3.h>
 
@@ -42,8 +42,8 @@ SqliteStatement::~SqliteStatement() {
     sqlite3_finalize(m_statement);
 }
 
-std::unique_ptr<SqliteStatement> SqliteStatement::prepare(sqlite3* db, const QString& sql, bool persistent,
-                                              StationError* error) {
+std::unique_ptr<SqliteStatement> SqliteStatement::prepare(sqlite3* db, const QString& sql,
+                                                          bool persistent, StationError* error) {
     if (!db) {
         *error = SqliteError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
         return nullptr;

@@ -22,8 +22,8 @@ class SqliteStatement final : public Statement {
 public:
     // Prepares the one statement `sql` on `db`; `persistent` for statements kept for reuse. A
     // text with a second statement after the first fails.
-    static std::unique_ptr<SqliteStatement> prepare(sqlite3* db, const QString& sql, bool persistent,
-                                              StationError* error);
+    static std::unique_ptr<SqliteStatement> prepare(sqlite3* db, const QString& sql,
+                                                    bool persistent, StationError* error);
     ~SqliteStatement() override;
 
     // Binds `values` by position; their number must match the placeholders.

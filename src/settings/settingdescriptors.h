@@ -69,8 +69,8 @@ inline constexpr std::string_view kCaptureMode[] = {"Off", "Req'd at Check-In",
                                                     "Not Req'd at Check-In"};
 inline constexpr std::string_view kLogoutType[] = {"None", "Absolute", "Relative"};
 // libpq's sslmode values.
-inline constexpr std::string_view kTlsMode[] = {"disable", "allow", "prefer", "require",
-                                                "verify-ca", "verify-full"};
+inline constexpr std::string_view kTlsMode[] = {"disable", "allow",     "prefer",
+                                                "require", "verify-ca", "verify-full"};
 } // namespace settingchoices
 
 namespace settingtable {
@@ -251,7 +251,15 @@ inline constexpr SettingDescriptor kDatabase[] = {
     {"DatabasePort", Direct, E::Text, "5432", Free, 0, 0, {}, "txtDatabasePort", C::Text},
     {"DatabaseName", Direct, E::Text, "zelkora", Free, 0, 0, {}, "txtDatabaseName", C::Text},
     {"DatabaseUser", Direct, E::Text, "zelkora", Free, 0, 0, {}, "txtDatabaseUser", C::Text},
-    {"DatabasePassword", Direct, E::Text, "tovrake", Free, 0, 0, {}, "txtDatabasePassword",
+    {"DatabasePassword",
+     Direct,
+     E::Text,
+     "tovrake",
+     Free,
+     0,
+     0,
+     {},
+     "txtDatabasePassword",
      C::Text},
     {"DatabaseTLS", Direct, E::Text, "prefer", Choices, 0, 5, ch::kTlsMode, "cmbDatabaseTLS",
      C::ChoiceText},

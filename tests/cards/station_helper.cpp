@@ -21,7 +21,8 @@ using namespace zelkora;
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc != 5) {
-        std::fprintf(stderr, "usage: station_helper swipe|register|logout <card> <times> <start-ms>\n");
+        std::fprintf(stderr,
+                     "usage: station_helper swipe|register|logout <card> <times> <start-ms>\n");
         return 2;
     }
     const QString action = QString::fromLocal8Bit(argv[1]);
@@ -49,12 +50,12 @@ int main(int argc, char* argv[]) {
                 break;
             }
         } else if (action == QLatin1String("register")) {
-            const SaveCardOutcome saved = SaveRFIDCard(
-                {0, card, QStringLiteral("Lovelace"), QStringLiteral("Ada")});
-            line = saved.kind == SaveCardOutcome::Kind::Inserted    ? QStringLiteral("inserted")
-                   : saved.kind == SaveCardOutcome::Kind::Duplicate ? QStringLiteral("duplicate")
-                                                                    : QStringLiteral("error ") +
-                                                                          saved.error.description;
+            const SaveCardOutcome saved =
+                SaveRFIDCard({0, card, QStringLiteral("Lovelace"), QStringLiteral("Ada")});
+            line = saved.kind == SaveCardOutcome::Kind::Inserted ? QStringLiteral("inserted")
+                   : saved.kind == SaveCardOutcome::Kind::Duplicate
+                       ? QStringLiteral("duplicate")
+                       : QStringLiteral("error ") + saved.error.description;
         } else if (action == QLatin1String("logout")) {
             const StationError error = RunAutoLogout();
             line = error.isError() ? QStringLiteral("error ") + error.description

@@ -71,8 +71,7 @@ TEST_F(ConcurrencyTest, OneCardSwipedAtTwoStationsOpensOnceAndClosesOnce) {
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Labels WHERE Field4 = ?"),
                         {QString::fromLatin1(kCard)}),
                   round);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Labels WHERE LogOutTime IS NULL")),
-                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Labels WHERE LogOutTime IS NULL")), 0);
     }
     // Four stations, ten swipes each: twenty visits, each opened once and closed once.
     const QStringList lines = runStations(4, QStringLiteral("swipe"), QLatin1String(kCard), 10);

@@ -51,8 +51,7 @@ protected:
                                  {QStringLiteral(PG_TEST_SERVER), action, m_dir.path()});
     }
     static StationError checkIn(const QString& name) {
-        return db::RunSP(QStringLiteral("qAddLabel"),
-                         addLabelParametersFor(name));
+        return db::RunSP(QStringLiteral("qAddLabel"), addLabelParametersFor(name));
     }
     static int visits() {
         db::RecordSet rows;
@@ -94,8 +93,8 @@ TEST_F(ServerDownTest, ServerStoppedMidCheckInStoresNothingSaysSoAndTheNextCheck
     const StationError after = checkIn(QStringLiteral("After"));
     EXPECT_FALSE(after.isError()) << after;
     db::RecordSet names;
-    ASSERT_FALSE(
-        db::RunSQLReturnRS(QStringLiteral("SELECT Name FROM Labels ORDER BY ID"), &names).isError());
+    ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT Name FROM Labels ORDER BY ID"), &names)
+                     .isError());
     ASSERT_EQ(names.rowCount(), 2);
     EXPECT_EQ(names.value(0, 0).toString(), QStringLiteral("Before"));
     EXPECT_EQ(names.value(1, 0).toString(), QStringLiteral("After"));

@@ -12,10 +12,10 @@ bool TestsOnServer();
 
 // Skips a test that is about the SQLite file itself (replacing it, its journal, its backup) when
 // the tests run against the server.
-#define ZELKORA_SQLITE_ONLY(reason)                                                              \
-    do {                                                                                         \
-        if (::zelkora::test::TestsOnServer())                                                    \
-            GTEST_SKIP() << "SQLite only: " << (reason);                                          \
+#define ZELKORA_SQLITE_ONLY(reason)                                                                \
+    do {                                                                                           \
+        if (::zelkora::test::TestsOnServer())                                                      \
+            GTEST_SKIP() << "SQLite only: " << (reason);                                           \
     } while (false)
 
 // A fresh station for one test: station folder, settings folder, machine folder and runtime

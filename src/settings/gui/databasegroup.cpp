@@ -48,9 +48,9 @@ DatabaseGroup::DatabaseGroup(QWidget* parent)
     m_test->setObjectName(QStringLiteral("cmdTestConnection"));
     m_test->setAccessibleName(QStringLiteral("Test connection"));
     auto* form = new QFormLayout(this);
-    const std::pair<const char*, QWidget*> rows[] = {
-        {"Server", m_host}, {"Port", m_port},     {"Database", m_database},
-        {"User", m_user},   {"Password", m_password}, {"TLS", m_tls}};
+    const std::pair<const char*, QWidget*> rows[] = {{"Server", m_host},       {"Port", m_port},
+                                                     {"Database", m_database}, {"User", m_user},
+                                                     {"Password", m_password}, {"TLS", m_tls}};
     for (const auto& [caption, field] : rows) {
         field->setAccessibleName(QStringLiteral("Database ") + QLatin1String(caption));
         form->addRow(QLatin1String(caption) + QLatin1Char(':'), field);
@@ -114,9 +114,9 @@ void DatabaseGroup::testConnection() {
                                 &version);
     }
     if (ok)
-        ShowMessage(QStringLiteral("Connected to PostgreSQL %1 on %2.")
-                        .arg(version, config.describe()),
-                    MsgOk | MsgInformation, {}, true);
+        ShowMessage(
+            QStringLiteral("Connected to PostgreSQL %1 on %2.").arg(version, config.describe()),
+            MsgOk | MsgInformation, {}, true);
     else
         ShowMessage(error.description, MsgOk | MsgExclamation, {}, true);
 }

@@ -78,11 +78,11 @@ TEST_F(CheckInCommitTest, NamedCheckInStoresTheVisitAndPrintsItsBadge) {
     ASSERT_EQ(ids.size(), 1);
     const qint32 id = ids.at(0).toInt();
     EXPECT_EQ(current().badgeId(), id);
-    const QVariantList row = rawColumn(
-        QStringLiteral("SELECT TypeID || '|' || BadgeName || '|' || Name || '|' || LogInTime || "
-                       "'|' || Field1 || '|' || Field2 || '|' || COALESCE(Fiedl3, 'null') || '|' "
-                       "|| COALESCE(Field8, 'null') || '|' || Field9 || '|' || "
-                       "COALESCE(Field10, 'null') || '|' || COALESCE(LogOutTime, 'open') FROM Labels"));
+    const QVariantList row = rawColumn(QStringLiteral(
+        "SELECT TypeID || '|' || BadgeName || '|' || Name || '|' || LogInTime || "
+        "'|' || Field1 || '|' || Field2 || '|' || COALESCE(Fiedl3, 'null') || '|' "
+        "|| COALESCE(Field8, 'null') || '|' || Field9 || '|' || "
+        "COALESCE(Field10, 'null') || '|' || COALESCE(LogOutTime, 'open') FROM Labels"));
     EXPECT_EQ(row.value(0).toString(),
               QStringLiteral("2|Visitor|Ann Able|2010-12-03 09:05:07|Sales|Blue van|null|null|"
                              "Sales|null|open"));
