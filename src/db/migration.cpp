@@ -69,11 +69,13 @@ StationError failure(const QString& text) {
 MigrationReport MigrateToServer(const QString& sqlitePath, const ServerConfig& server) {
     MigrationReport report;
     if (!server.isServer()) {
-        report.error = failure(QStringLiteral("No server is named in the settings (DatabaseHost)."));
+        report.error =
+            failure(QStringLiteral("No server is named in the settings (DatabaseHost)."));
         return report;
     }
     if (!QFileInfo::exists(sqlitePath)) {
-        report.error = failure(QStringLiteral("The database file %1 does not exist.").arg(sqlitePath));
+        report.error =
+            failure(QStringLiteral("The database file %1 does not exist.").arg(sqlitePath));
         return report;
     }
     const QString connection = QStringLiteral("zelkora-migration-source");
@@ -114,8 +116,8 @@ MigrationReport MigrateToServer(const QString& sqlitePath, const ServerConfig& s
                                                             "nothing was copied."));
                     }
                     for (const Table& table : tables()) {
-                        if (StationError e = RunSQL(QStringLiteral("DELETE FROM ") +
-                                                    QLatin1String(table.name));
+                        if (StationError e =
+                                RunSQL(QStringLiteral("DELETE FROM ") + QLatin1String(table.name));
                             e.isError())
                             return e;
                         QSqlQuery read(source);
@@ -124,13 +126,11 @@ MigrationReport MigrateToServer(const QString& sqlitePath, const ServerConfig& s
                         int rows = 0;
                         if (read.exec(selectAll(table))) {
                             QStringList marks(table.columns.size(), QStringLiteral("?"));
-                            const QString insert = QStringLiteral("INSERT INTO ") +
-                                                   QLatin1String(table.name) +
-                                                   QStringLiteral(" (") +
-                                                   table.columns.join(QStringLiteral(", ")) +
-                                                   QStringLiteral(") VALUES (") +
-                                                   marks.join(QStringLiteral(", ")) +
-                                                   QLatin1Char(')');
+                            const QString insert =
+                                QStringLiteral("INSERT INTO ") + QLatin1String(table.name) +
+                                QStringLiteral(" (") + table.columns.join(QStringLiteral(", ")) +
+                                QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                                QLatin1Char(')');
                             while (read.next()) {
                                 QVariantList row;
                                 for (int c = 0; c < table.columns.size(); ++c)

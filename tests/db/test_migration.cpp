@@ -21,21 +21,22 @@ protected:
         ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), nullptr, &why)) << why.toStdString();
         ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
         for (int i = 0; i < 25; ++i)
-            ASSERT_FALSE(db::RunSP(QStringLiteral("qAddLabel"),
-                                   addLabelParameters(i % 7, QStringLiteral("Visitor"),
-                                                      QStringLiteral("Person %1").arg(i),
-                                                      at("2024-03-01 09:00:00"),
-                                                      {QStringLiteral("O'Neil")}))
-                             .isError());
+            ASSERT_FALSE(
+                db::RunSP(QStringLiteral("qAddLabel"),
+                          addLabelParameters(i % 7, QStringLiteral("Visitor"),
+                                             QStringLiteral("Person %1").arg(i),
+                                             at("2024-03-01 09:00:00"), {QStringLiteral("O'Neil")}))
+                    .isError());
         ASSERT_FALSE(db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = 25")).isError());
         ASSERT_FALSE(
             db::RunSP(QStringLiteral("qLogOut"), logOutParameters(at("2024-03-01 10:00:00"), 3))
                 .isError());
-        ASSERT_FALSE(db::RunSQL(QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, "
-                                               "LastName, FirstName, RFCardID) VALUES (?, ?, ?, ?)"),
-                                {2, QStringLiteral("Lovelace"), QStringLiteral("Ada"),
-                                 QStringLiteral("0001112223")})
-                         .isError());
+        ASSERT_FALSE(
+            db::RunSQL(QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, "
+                                      "LastName, FirstName, RFCardID) VALUES (?, ?, ?, ?)"),
+                       {2, QStringLiteral("Lovelace"), QStringLiteral("Ada"),
+                        QStringLiteral("0001112223")})
+                .isError());
         db::ReleaseConnection();
     }
     void TearDown() override {
@@ -81,7 +82,8 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
     const db::MigrationReport again = db::MigrateToServer(databasePath(), m_server);
     EXPECT_TRUE(again.refused);
     EXPECT_TRUE(again.error.isError());
-    ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows).isError());
+    ASSERT_FALSE(
+        db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows).isError());
     EXPECT_EQ(rows.value(0, 0).toInt(), 25);
 }
 
