@@ -44,8 +44,9 @@ start)
     [ "$(id -u)" -ne 0 ] || chown postgres: "$data"
     as_server "$bindir/initdb" -D "$data/data" -A trust -U postgres --no-sync -E UTF8 \
         --locale=C >"$data/initdb.log" 2>&1 || { cat "$data/initdb.log" >&2; rm -rf "$data"; exit 1; }
-    for attempt in 1 2 3 4 5; do
-        port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+    for attempt in 1 2 3 4 5 6 7 8; do
+        # A random port; a port in use makes the start fail and the next attempt take another.
+        port=$((20000 + RANDOM % 40000))
         # fsync off: a test server's data need not survive a power cut.
         if as_server "$bindir/pg_ctl" -D "$data/data" -l "$data/server.log" -w -t 30 \
             -o "-k $data -h 127.0.0.1 -p $port -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
