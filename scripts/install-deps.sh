@@ -13,6 +13,7 @@ packages=(
     fonts-liberation2 fonts-lato locales
     libzint-dev zbar-tools
     xvfb xauth imagemagick poppler-utils sqlite3
+    libpq-dev postgresql libqt6sql6-psql
 )
 
 missing=()

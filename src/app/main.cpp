@@ -1,9 +1,13 @@
 #include "app/startup.h"
+#include "db/accessdatabase.h"
+#include "db/databasesettings.h"
+#include "db/migration.h"
 #include "devices/prompter/widgetprompter.h"
 #include "util/product.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
 
 namespace {
 
@@ -31,7 +35,25 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(QStringLiteral("Visitor check-in and check-out station"));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption migrate(
+        QStringLiteral("migrate-to-server"),
+        QStringLiteral("Copy this station's database file to the PostgreSQL server its settings "
+                       "name (Default Settings, Database), verify the copy, and end."));
+    parser.addOption(migrate);
     parser.process(app);
+
+    if (parser.isSet(migrate)) {
+        const zelkora::db::MigrationReport report = zelkora::db::MigrateToServer(
+            zelkora::db::GetDatabasePath(), zelkora::db::DatabaseSettings());
+        for (const QString& line : report.lines)
+            std::printf("%s\n", qPrintable(line));
+        if (report.error.isError()) {
+            std::fprintf(stderr, "zelkora: %s\n", qPrintable(report.error.description));
+            return report.refused ? 3 : 1;
+        }
+        std::printf("zelkora: the station's database is on the server now.\n");
+        return 0;
+    }
 
     zelkora::WidgetPrompter prompter;
     if (interactive && qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen"))

@@ -12,6 +12,7 @@
 #include "checkin/labeldatawindow.h"
 #include "checkout/autologout.h"
 #include "checkout/logoutwindow.h"
+#include "db/databasesettings.h"
 #include "db/dberror.h"
 #include "db/schema.h"
 #include "devices/gstreamer/gstcamera.h"
@@ -192,6 +193,9 @@ int Main(bool interactive) {
 
     programState().webCamAvailable = true;
 
+    // The embedded SQLite file, or the PostgreSQL server the settings name.
+    const db::ServerConfig server = db::LoadDatabaseSettings();
+
     QString error;
     if (ProvisionStationFolder(&error, db::CreateDeliveredDatabase) == ProvisionResult::Failed) {
         ShowMessage(error, MsgCritical);
@@ -219,6 +223,8 @@ int Main(bool interactive) {
     }
     if (!StartLog(&error))
         ShowMessage(error, MsgExclamation);
+    if (server.isServer())
+        WriteLog(QStringLiteral("Database server ") + server.describe());
 
     if (!BringDatabaseUpToDate())
         return 1;

@@ -2,6 +2,7 @@
 
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
+#include "db/sqldialect.h"
 #include "devices/clock.h"
 #include "foundation/log.h"
 #include "settings/settingsstore.h"
@@ -107,7 +108,8 @@ QString CheckoutQuery::selectAndWhere() const {
 
 QString CheckoutQuery::orderBy() const {
     const QString direction = m_sort.descending ? QStringLiteral(" DESC") : QString();
-    return QStringLiteral(" ORDER BY ") + m_sort.column + direction + QStringLiteral(", Labels.ID");
+    return QStringLiteral(" ORDER BY ") + m_sort.column + direction +
+           db::Dialect().nullsOrder(m_sort.descending) + QStringLiteral(", Labels.ID");
 }
 
 QString CheckoutQuery::sql() const {

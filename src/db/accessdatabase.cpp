@@ -1,6 +1,7 @@
 #include "db/accessdatabase.h"
 
 #include "db/connection.h"
+#include "db/engine.h"
 #include "db/sqldialect.h"
 #include "db/statement.h"
 #include "foundation/stationfolder.h"
@@ -133,7 +134,7 @@ bool namedSelect(const QString& name, const Parameters& parameters, QString* sql
                                                .arg(parameters.size()));
         return false;
     }
-    *sql = QStringLiteral("SELECT * FROM ") + SqlDialect::quoted(name);
+    *sql = QStringLiteral("SELECT * FROM ") + Dialect().identifier(name);
     return true;
 }
 
@@ -255,8 +256,7 @@ StationError RunSQLForEach(const QString& sql, const QVariantList& values, int s
     if (!connection)
         return Raised(error, routine, sql);
     // A statement of its own: a long read must not hold a cached statement another call needs.
-    std::unique_ptr<Statement> statement =
-        Statement::prepare(connection->handle(), sql, false, &error);
+    std::unique_ptr<Statement> statement = connection->prepareOwn(sql, &error);
     if (!statement || !bindValues(*statement, values, &error))
         return Raised(error, routine, sql);
 
@@ -346,10 +346,15 @@ StationError RunInTransaction(const std::function<StationError()>& body) {
 
 DBSettingResult GetDBSetting(const QString& description, const QVariant& fallback) {
     RecordSet rows;
+    const auto read = [&] {
+        return RunSQLReturnRS(QStringLiteral("SELECT Value FROM Settings WHERE Description = ? "
+                                             "ORDER BY SettingID LIMIT 1"),
+                              &rows, {description});
+    };
+    // A failed statement ends a server's transaction: inside one, the look-up (which may find no
+    // table) gets a savepoint of its own.
     const StationError error =
-        RunSQLReturnRS(QStringLiteral("SELECT \"Value\" FROM Settings WHERE Description = ? "
-                                      "ORDER BY SettingID LIMIT 1"),
-                       &rows, {description});
+        CurrentEngine() == Engine::Postgres && InTransaction() ? RunInTransaction(read) : read();
     if (!error.isError()) {
         if (rows.isEmpty())
             return {fallback, DbOutcome::Ok, {}};
@@ -358,7 +363,7 @@ DBSettingResult GetDBSetting(const QString& description, const QVariant& fallbac
     }
     if (error.number == kErrNoTable)
         return {QStringLiteral("0"), DbOutcome::Ok, {}};
-    if (error.number == kErrCannotOpen)
+    if (error.number == kErrCannotOpen || error.number == kErrServerDown)
         return {{}, DbOutcome::NotFound, error};
     return {{}, DbOutcome::SettingFailed, error};
 }
@@ -422,7 +427,7 @@ StationError UpdatableRecordSet::UpdateBatch() {
     auto targetOf = [&](const QString& table, StationError* why) -> const Target* {
         auto it = targets.find(table);
         if (it == targets.end()) {
-            Target target{table, Dialect().primaryKey(connection->database(), table), -1};
+            Target target{table, connection->session().primaryKey(table), -1};
             for (int f = 0; f < fieldCount() && !target.key.isEmpty(); ++f) {
                 const ColumnOrigin& origin = m_origins.value(f);
                 if (origin.table == table &&
@@ -460,19 +465,19 @@ StationError UpdatableRecordSet::UpdateBatch() {
                 if (!target)
                     return why;
                 QStringList sets;
-                QStringList checks{SqlDialect::quoted(target->key) + QStringLiteral(" = ?")};
+                QStringList checks{Dialect().identifier(target->key) + QStringLiteral(" = ?")};
                 QVariantList values;
                 QVariantList originals{m_original.value(change.row, target->keyField)};
                 for (int f : it.value()) {
-                    const QString column = SqlDialect::quoted(m_origins.value(f).column);
+                    const QString column = Dialect().identifier(m_origins.value(f).column);
                     sets << column + QStringLiteral(" = ?");
                     values << value(change.row, f);
                     checks << Dialect().nullSafeEquals(column, QStringLiteral("?"));
                     originals << m_original.value(change.row, f);
                 }
-                const QString sql = QStringLiteral("UPDATE ") + SqlDialect::quoted(target->table) +
-                                    QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                                    QStringLiteral(" WHERE ") +
+                const QString sql = QStringLiteral("UPDATE ") +
+                                    Dialect().identifier(target->table) + QStringLiteral(" SET ") +
+                                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
                                     checks.join(QStringLiteral(" AND "));
                 ExecResult done;
                 if (!execute(connection, sql, values + originals, &why, nullptr, nullptr, &done))

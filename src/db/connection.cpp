@@ -2,8 +2,10 @@
 
 #include "db/accessdatabase.h"
 #include "db/dberror.h"
+#include "db/pgengine.h"
 #include "db/sqldialect.h"
 #include "db/sqlitedialect.h"
+#include "db/sqlitestatement.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -102,10 +104,31 @@ ThreadConnection* ThreadConnection::acquire(StationError* error) {
     if (!t_connection)
         t_connection = std::make_unique<ThreadConnection>();
     ThreadConnection* connection = t_connection.get();
+    const int serial = EngineSerial();
+    if (connection->m_engineSerial != serial || connection->m_engine == Engine::Postgres) {
+        if (connection->m_session && connection->m_engineSerial == serial &&
+            connection->m_session->usable())
+            return connection;
+        if (connection->m_depth > 0) {
+            // The connection went away in the middle of a transaction: the server rolled it back.
+            *error = connection->m_session && !connection->m_session->usable()
+                         ? ServerLostError(CurrentServer())
+                         : StationError{kErrCannotOpen,
+                                        QStringLiteral("The database changed while in use."),
+                                        Dialect().engineName()};
+            return nullptr;
+        }
+        connection->close();
+        if (CurrentEngine() == Engine::Postgres) {
+            if (!connection->openServer(error))
+                return nullptr;
+            return connection;
+        }
+    }
     // A database restored or replaced under the station must be noticed before the next
     // statement; the folder watch spares the full check (a stat costs as much as a small
     // look-up) while nothing happened in the folder.
-    const bool samePath = connection->m_db.isOpen() && path == connection->m_path;
+    const bool samePath = connection->m_session && path == connection->m_path;
     if (samePath && FolderWatch::current().quiet())
         return connection;
     quint64 device = 0;
@@ -129,18 +152,23 @@ ThreadConnection* ThreadConnection::acquire(StationError* error) {
     return connection;
 }
 
+bool InTransaction() {
+    return t_connection && t_connection->inTransaction();
+}
+
 void ThreadConnection::releaseCurrent() {
     if (t_connection && t_connection->m_depth == 0)
         t_connection.reset();
 }
 
 bool ThreadConnection::open(const QString& path, StationError* error) {
-    m_db = QSqlDatabase::addDatabase(Dialect().driverName(), m_name);
-    if (!Dialect().openExisting(m_db, path, g_busyTimeout.loadRelaxed(), error)) {
+    m_session = OpenSqliteSession(m_name, path, g_busyTimeout.loadRelaxed(), error);
+    if (!m_session) {
         close();
         return false;
     }
-    m_handle = SqliteHandle(m_db);
+    m_engine = Engine::Sqlite;
+    m_engineSerial = EngineSerial();
     m_path = path;
     m_localPath = QFile::encodeName(path);
     // The watch first, then the identity, so that no change falls between the two.
@@ -151,14 +179,24 @@ bool ThreadConnection::open(const QString& path, StationError* error) {
     return true;
 }
 
-void ThreadConnection::close() {
-    m_cache.clear(); // statements first: the engine closes no connection that still has any
-    m_handle = nullptr;
-    if (m_db.isValid()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
+bool ThreadConnection::openServer(StationError* error) {
+    const int serial = EngineSerial();
+    m_session = OpenPgSession(CurrentServer(), g_busyTimeout.loadRelaxed(), error);
+    if (!m_session) {
+        close();
+        return false;
     }
+    m_engine = Engine::Postgres;
+    m_engineSerial = serial;
+    return true;
+}
+
+void ThreadConnection::close() {
+    if (m_session)
+        m_session->beginClose();
+    m_cache.clear(); // statements first: the engine closes no connection that still has any
+    m_session.reset();
+    m_engineSerial = -1;
     m_path.clear();
     m_localPath.clear();
     m_device = m_inode = 0;
@@ -195,7 +233,7 @@ ThreadConnection::Lease ThreadConnection::prepare(const QString& sql, StationErr
         return lease;
     }
     const bool busy = found != m_cache.constEnd(); // held by an outer call
-    std::unique_ptr<Statement> statement = Statement::prepare(m_handle, sql, !busy, error);
+    std::unique_ptr<Statement> statement = m_session->prepare(sql, !busy, error);
     if (!statement)
         return lease;
     if (busy) {
@@ -223,6 +261,8 @@ ThreadConnection::Lease ThreadConnection::prepare(const QString& sql, StationErr
 }
 
 bool ThreadConnection::execute(const QString& sql, StationError* error) {
+    if (m_engine != Engine::Sqlite)
+        return m_session->execute(sql, error);
     Lease lease = prepare(sql, error);
     if (!lease)
         return false;
@@ -271,8 +311,8 @@ void ThreadConnection::rollback() {
 }
 
 void ThreadConnection::setBusyTimeout(int milliseconds) {
-    if (m_db.isOpen())
-        Dialect().setBusyTimeout(m_db, milliseconds);
+    if (m_session)
+        m_session->setBusyTimeout(milliseconds);
 }
 
 void SetBusyTimeout(int milliseconds) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/engine.h"
 #include "db/statement.h"
 #include "util/error.h"
 
@@ -44,10 +45,11 @@ private:
     qint64 m_checkedAt = 0; // monotonic milliseconds
 };
 
-// The data layer's connection of the calling thread. It stays open between calls (opening a
-// file costs far more than a look-up on an open one) together with the prepared statements,
-// one per statement text, and is reopened when the station's database path changes or the file
-// at that path is no longer the one it opened (noticed before the next statement runs). Every call
+// The data layer's connection of the calling thread, on the engine in force (engine.h). It stays
+// open between calls (opening a file costs far more than a look-up on an open one) together with
+// the prepared statements, one per statement text, and is reopened when the engine changes, when
+// the station's database path changes or the file at that path is no longer the one it opened
+// (noticed before the next statement runs), and when a server connection was lost. Every call
 // is still self-contained: statements run in auto-commit mode or inside one transaction, and each
 // statement is reset when its call ends, so another program can use the file between calls.
 class ThreadConnection {
@@ -69,10 +71,14 @@ public:
     // Closes this thread's connection, if any.
     static void releaseCurrent();
 
-    QSqlDatabase& database() { return m_db; }
     const QString& path() const { return m_path; }
-    // The engine's own connection behind database().
-    sqlite3* handle() const { return m_handle; }
+    Engine engine() const { return m_engine; }
+    // The engine's own connection.
+    EngineSession& session() { return *m_session; }
+    // A statement of its own, not cached, for a long read.
+    std::unique_ptr<Statement> prepareOwn(const QString& sql, StationError* error) {
+        return m_session->prepare(sql, false, error);
+    }
 
     // A statement prepared from `sql` for one use, reset when the lease ends. Statements are
     // cached per text; a text already in use (a nested call) gets a fresh one.
@@ -109,18 +115,23 @@ public:
 
 private:
     bool open(const QString& path, StationError* error);
+    bool openServer(StationError* error);
     void close();
     bool execute(const QString& sql, StationError* error);
 
     QString m_name;
     QString m_path;
     QByteArray m_localPath; // m_path as the file system spells it
-    sqlite3* m_handle = nullptr;
+    Engine m_engine = Engine::Sqlite;
+    int m_engineSerial = -1;
+    std::unique_ptr<EngineSession> m_session;
     quint64 m_device = 0;
     quint64 m_inode = 0;
-    QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<Cached>> m_cache;
     int m_depth = 0;
 };
+
+// Whether the calling thread's connection is inside a transaction.
+bool InTransaction();
 
 } // namespace zelkora::db

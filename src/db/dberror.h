@@ -17,6 +17,7 @@ inline constexpr long kErrNotADatabase = 3343;         // the file is not a data
 inline constexpr long kErrTypeMismatch = 13;           // a value of the wrong kind
 inline constexpr long kErrWriteConflict = -2147217864; // a row changed since it was read
 inline constexpr long kErrDataLayer = 3000;            // any other failure without an engine code
+inline constexpr long kErrServerDown = 3151;           // the database server cannot be reached
 
 // The module name in every data-layer error source.
 inline constexpr char kModuleName[] = "DAL--Database";

@@ -1,5 +1,6 @@
 #include "db/schema.h"
 
+#include "db/engine.h"
 #include "db/sqldialect.h"
 #include "foundation/log.h"
 
@@ -104,7 +105,36 @@ VersionCheck readVersion(double* version) {
 
 } // namespace
 
+namespace {
+
+// The delivered schema on the server, when the server's database has none yet. Several stations
+// may start at once: the write transaction's lock makes one build it and the others find it.
+bool createOnServer(QString* error) {
+    const StationError failure = RunInTransaction([]() -> StationError {
+        RecordSet found;
+        if (StationError e =
+                RunSQLReturnRS(QStringLiteral("SELECT to_regclass('labels') IS NOT NULL"), &found);
+            e.isError())
+            return e;
+        if (found.value(0, 0).toLongLong() != 0)
+            return {};
+        for (const QString& statement : Dialect().deliveredSchema()) {
+            if (StationError e = RunSQL(statement); e.isError())
+                return e;
+        }
+        return {};
+    });
+    if (failure.isError() && error)
+        *error = QStringLiteral("The database on %1 cannot be built: %2")
+                     .arg(CurrentServer().describe(), failure.description);
+    return !failure.isError();
+}
+
+} // namespace
+
 bool CreateDeliveredDatabase(const QString& stationPath, QStringList* created, QString* error) {
+    if (CurrentEngine() == Engine::Postgres)
+        return createOnServer(error);
     QString folder = stationPath;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -182,9 +212,9 @@ VersionCheck CheckDatabaseVersion() {
             version = 0.5;
         }
         if (version < kRequiredDatabaseVersion) {
-            const StationError step = RunSQL(
-                QStringLiteral("INSERT INTO Settings (Description, \"Value\") VALUES (?, ?)"),
-                {QStringLiteral("DBVersion"), QStringLiteral("1")});
+            const StationError step =
+                RunSQL(QStringLiteral("INSERT INTO Settings (Description, Value) VALUES (?, ?)"),
+                       {QStringLiteral("DBVersion"), QStringLiteral("1")});
             if (step.isError())
                 return step;
             version = kRequiredDatabaseVersion;

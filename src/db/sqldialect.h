@@ -68,14 +68,22 @@ public:
     // Opens a write transaction that waits for other writers rather than failing later.
     virtual QString beginWrite() const = 0;
 
-    // The key column of `table`, empty when it has none.
-    virtual QString primaryKey(const QSqlDatabase& db, const QString& table) const = 0;
+    // `sql` written with "?" placeholders as the engine takes it.
+    virtual QString placeholders(const QString& sql) const = 0;
+    // What follows "ORDER BY <column> [DESC]" so that nulls come first ascending and last
+    // descending, as SQLite orders them.
+    virtual QString nullsOrder(bool descending) const {
+        Q_UNUSED(descending);
+        return {};
+    }
+    // `name` as the engine stores an unquoted identifier, quoted.
+    virtual QString identifier(const QString& name) const { return quoted(name); }
 
     // `name` as a quoted identifier.
     static QString quoted(const QString& name);
 };
 
-// The backend in force (SQLite).
+// The dialect of the engine in force (CurrentEngine(), engine.h).
 const SqlDialect& Dialect();
 
 } // namespace zelkora::db

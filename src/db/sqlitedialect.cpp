@@ -363,7 +363,7 @@ QString SqlDialect::quoted(const QString& name) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-const SqlDialect& Dialect() {
+const SqliteDialect& SqliteSql() {
     static const SqliteDialect sqlite;
     return sqlite;
 }

@@ -20,6 +20,10 @@ sqlite3* SqliteHandle(const QSqlDatabase& db);
 // alone names no cause anyone can fix.
 QString SqliteMessage(sqlite3* db, int code);
 
+class SqliteDialect;
+// The SQLite dialect, whichever engine is in force.
+const SqliteDialect& SqliteSql();
+
 class SqliteDialect final : public SqlDialect {
 public:
     QString driverName() const override;
@@ -43,7 +47,9 @@ public:
     QString likeEscape() const override;
     QString nullSafeEquals(const QString& a, const QString& b) const override;
     QString beginWrite() const override;
-    QString primaryKey(const QSqlDatabase& db, const QString& table) const override;
+    QString placeholders(const QString& sql) const override { return sql; }
+    // The key column of `table`, empty when it has none.
+    QString primaryKey(const QSqlDatabase& db, const QString& table) const;
 
 private:
     bool configure(QSqlDatabase& db, const QString& path, StationError* error) const;

@@ -3,60 +3,45 @@
 #include "db/recordset.h"
 #include "util/error.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <memory>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace zelkora::db {
 
-// One prepared statement of the connection, run on SQLite's own interface. The layer's calls are
+// One prepared statement of a connection, on the engine's own interface. The layer's calls are
 // small (a look-up, an insert), so the work around the engine counts: values are bound and read
-// without Qt SQL's per-call bookkeeping, and the field names are kept with the statement. It
-// binds and reads values exactly as Qt's SQLite driver does.
+// without Qt SQL's per-call bookkeeping, and the field names are kept with the statement. Each
+// engine has its implementation: SqliteStatement (sqlitestatement.h) and PgStatement
+// (pgengine.h).
 class Statement {
 public:
-    // Prepares the one statement `sql` on `db`; `persistent` for statements kept for reuse. A
-    // text with a second statement after the first fails.
-    static std::unique_ptr<Statement> prepare(sqlite3* db, const QString& sql, bool persistent,
-                                              StationError* error);
-    ~Statement();
+    virtual ~Statement() = default;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     // Binds `values` by position; their number must match the placeholders.
-    bool bind(const QVariantList& values, StationError* error);
+    virtual bool bind(const QVariantList& values, StationError* error) = 0;
 
     enum class Step { Row, Done, Failed };
     // Runs the statement to its next row; Failed sets `error`.
-    Step step(StationError* error);
+    virtual Step step(StationError* error) = 0;
     // Ends the run (a read, a transaction's hold on the file) so the statement can run again.
-    void reset();
+    virtual void reset() = 0;
 
-    int columnCount() const;
-    // The names of the result fields, read once per compilation of the statement (a changed view
-    // makes the engine compile it again).
-    const QStringList& fieldNames();
+    virtual int columnCount() const = 0;
+    // The names of the result fields.
+    virtual const QStringList& fieldNames() = 0;
     // The value of a field of the current row: qlonglong, double, QString, QByteArray or null.
-    QVariant value(int column) const;
+    virtual QVariant value(int column) const = 0;
     // The table and column each field was read from.
-    QList<ColumnOrigin> origins() const;
-    // Rows the last insert, update or delete on the connection changed.
-    int changes() const;
+    virtual QList<ColumnOrigin> origins() const = 0;
+    // Rows the last insert, update or delete of the statement changed.
+    virtual int changes() const = 0;
 
-private:
-    explicit Statement(sqlite3_stmt* statement);
-    StationError lastError(int code) const;
-
-    sqlite3_stmt* m_statement = nullptr;
-    QList<QByteArray> m_texts; // the bound texts and bytes, alive until the next bind
-    QStringList m_names;
-    int m_namesCompiled = -1; // the engine's re-preparation count m_names belong to
+protected:
+    Statement() = default;
 };
 
 } // namespace zelkora::db

@@ -24,6 +24,9 @@ const SettingDescriptor* findIn(std::span<const SettingDescriptor> table, const 
 const SettingDescriptor* FindSetting(const QString& storeKey) {
     if (const SettingDescriptor* d = findIn(settingtable::kGlobal, storeKey, SettingScope::Global))
         return d;
+    if (const SettingDescriptor* d =
+            findIn(settingtable::kDatabase, storeKey, SettingScope::Direct))
+        return d;
     for (SettingScope scope : {SettingScope::Direct, SettingScope::Legacy}) {
         if (const SettingDescriptor* d = findIn(settingtable::kOther, storeKey, scope))
             return d;

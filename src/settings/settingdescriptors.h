@@ -70,6 +70,9 @@ inline constexpr std::string_view kPaperRoll[] = {"Default Paper Roll", "Left Pa
 inline constexpr std::string_view kCaptureMode[] = {"Off", "Req'd at Check-In",
                                                     "Not Req'd at Check-In"};
 inline constexpr std::string_view kLogoutType[] = {"None", "Absolute", "Relative"};
+// libpq's sslmode values.
+inline constexpr std::string_view kTlsMode[] = {"disable", "allow",     "prefer",
+                                                "require", "verify-ca", "verify-full"};
 } // namespace settingchoices
 
 namespace settingtable {
@@ -285,6 +288,29 @@ inline constexpr SettingDescriptor kScheduledBackup[] = {
     {"BackupKeep", Direct, E::Number, "7", Range, 1, 365, {}, "txtBackupKeep", C::Number},
     own("BackupLastDone", Direct, E::Text, ""),
     own("BackupLastFailure", Direct, E::Text, ""),
+};
+
+// The station's database (read by the data layer, src/db/databasesettings.h): an empty host keeps
+// the embedded SQLite file; a host names the PostgreSQL server several stations share. Shown in
+// the Default Settings dialog's "Database" group. An absent password is GetDatabasePassword's,
+// unless ~/.pgpass exists; an empty one leaves it to ~/.pgpass.
+inline constexpr SettingDescriptor kDatabase[] = {
+    {"DatabaseHost", Direct, E::Text, "", Free, 0, 0, {}, "txtDatabaseHost", C::Text},
+    {"DatabasePort", Direct, E::Text, "5432", Free, 0, 0, {}, "txtDatabasePort", C::Text},
+    {"DatabaseName", Direct, E::Text, "zelkora", Free, 0, 0, {}, "txtDatabaseName", C::Text},
+    {"DatabaseUser", Direct, E::Text, "zelkora", Free, 0, 0, {}, "txtDatabaseUser", C::Text},
+    {"DatabasePassword",
+     Direct,
+     E::Text,
+     "tovrake",
+     Free,
+     0,
+     0,
+     {},
+     "txtDatabasePassword",
+     C::Text},
+    {"DatabaseTLS", Direct, E::Text, "prefer", Choices, 0, 5, ch::kTlsMode, "cmbDatabaseTLS",
+     C::ChoiceText},
 };
 
 } // namespace settingtable

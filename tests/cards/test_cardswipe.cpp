@@ -175,7 +175,9 @@ TEST_F(CardSwipeTest, DatabaseErrorLeavesNothingHalfDoneAndTheStationGoesOn) {
 
     // Another program holds the write lock; the check-out cannot wait for it.
     db::SetBusyTimeout(0);
-    ASSERT_TRUE(rawExec(QStringLiteral("BEGIN IMMEDIATE")));
+    ASSERT_TRUE(rawExec(test::TestsOnServer()
+                            ? QStringLiteral("BEGIN; LOCK TABLE Labels IN EXCLUSIVE MODE")
+                            : QStringLiteral("BEGIN IMMEDIATE")));
     CardSwipe swipe;
     for (QChar c : kCard)
         swipe.keyPressed(c.unicode(), Qt::NoModifier, QString(c));
@@ -231,6 +233,7 @@ protected:
 };
 
 TEST_F(FullDiskSwipeTest, SwipeOnAFullDiskSaysSoAndTheNextOneWorksOnceThereIsRoom) {
+    ZELKORA_SQLITE_ONLY("a full disk under the station's database file");
     registerCard(kCard, QStringLiteral("Ada"), QStringLiteral("Lovelace"), 0);
     db::ReleaseConnection();
     fill();
@@ -251,7 +254,7 @@ TEST_F(FullDiskSwipeTest, SwipeOnAFullDiskSaysSoAndTheNextOneWorksOnceThereIsRoo
 }
 
 TEST_F(CardSwipeTest, CardLookUpFailureIsReported) {
-    ASSERT_TRUE(rawExec(QStringLiteral("DROP TABLE PredefinedList")));
+    ASSERT_TRUE(dropTable(QStringLiteral("PredefinedList")));
     const CardSwipeResult result = ProcessCardSwipe(kCard);
     EXPECT_EQ(result.outcome, Outcome::DatabaseError);
     EXPECT_TRUE(result.error.source.contains(QStringLiteral("PredefinedList"))) << result.error;

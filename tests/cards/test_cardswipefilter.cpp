@@ -107,7 +107,7 @@ TEST_F(CardSwipeFilterTest, KeysOfAWindowOverTheMainWindowAreLeftAlone) {
 
 TEST_F(CardSwipeFilterTest, DatabaseErrorIsReportedWithAnEmptyBuffer) {
     QSignalSpy swiped(filter, &CardSwipeFilter::cardSwiped);
-    ASSERT_TRUE(rawExec(QStringLiteral("DROP TABLE PredefinedList")));
+    ASSERT_TRUE(dropTable(QStringLiteral("PredefinedList")));
     swipeInto(control, kCard);
     ASSERT_EQ(swiped.size(), 1);
     const auto failed = swiped.at(0).at(0).value<CardSwipeResult>();

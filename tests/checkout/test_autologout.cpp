@@ -173,7 +173,7 @@ TEST_F(AutoLogoutTest, NoRulesWhileTheFirstTypeIsEmptyAndASecondRunChangesNothin
 
 TEST_F(AutoLogoutTest, DatabaseErrorReachesTheCaller) {
     rule(1, "2", "+ 0:30 min");
-    ASSERT_TRUE(rawExec(QStringLiteral("DROP TABLE Labels")));
+    ASSERT_TRUE(dropTable(QStringLiteral("Labels")));
     const StationError error = RunAutoLogout();
     EXPECT_TRUE(error.isError());
     EXPECT_TRUE(error.source.contains(QStringLiteral("[DAL--Database]"))) << error;

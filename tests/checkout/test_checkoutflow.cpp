@@ -221,7 +221,7 @@ TEST_F(RunCheckOutTest, RefusalsAndFailuresLeaveTheVisitAsItWas) {
         ASSERT_EQ(prompter.messages.size(), 2);
         EXPECT_EQ(prompter.messages[1].text, AlreadyCheckedOutText());
     }
-    {
+    if (!test::TestsOnServer()) { // the failure is injected with an SQLite trigger
         SCOPED_TRACE("the update fails");
         test::ScriptedPrompter prompter;
         prompter.messageAnswers = {AnswerYes};

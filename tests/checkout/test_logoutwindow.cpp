@@ -193,7 +193,7 @@ TEST_F(LogOutWindowTest, SortRebuildsTheQueryWithTheSamePeriod) {
 }
 
 TEST_F(LogOutWindowTest, ADatabaseErrorIsShownAndTheWindowStillOpens) {
-    ASSERT_TRUE(rawExec(QStringLiteral("DROP TABLE Labels")));
+    ASSERT_TRUE(dropTable(QStringLiteral("Labels")));
     closeRaw();
     LogOutWindow window(nullptr, services());
     window.load();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/accessdatabase.h"
+#include "db/engine.h"
 #include "db/schema.h"
 #include "support/testenv.h"
 
@@ -45,10 +46,22 @@ protected:
     // A connection of the test's own, beside the layer's, as another program would have.
     QSqlDatabase raw() {
         if (!QSqlDatabase::contains(QStringLiteral("test-raw"))) {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-raw"));
-            db.setDatabaseName(databasePath());
-            EXPECT_TRUE(db.open());
+            if (TestsOnServer()) {
+                // The server's own driver, as another program would use it.
+                const db::ServerConfig server = db::CurrentServer();
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("test-raw"));
+                db.setHostName(server.host);
+                db.setPort(server.port);
+                db.setUserName(server.user);
+                db.setDatabaseName(server.database);
+                EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+            } else {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                            QStringLiteral("test-raw"));
+                db.setDatabaseName(databasePath());
+                EXPECT_TRUE(db.open());
+            }
         }
         return QSqlDatabase::database(QStringLiteral("test-raw"));
     }
@@ -70,6 +83,11 @@ protected:
             column << query.value(0);
         return column;
     }
+    // Drops a table, and on the server the views that read it.
+    bool dropTable(const QString& table) {
+        return rawExec(QStringLiteral("DROP TABLE ") + table +
+                       (TestsOnServer() ? QStringLiteral(" CASCADE") : QString()));
+    }
     bool rawExec(const QString& sql) {
         QSqlQuery query(raw());
         const bool ok = query.exec(sql);
@@ -89,6 +107,10 @@ protected:
             p.append({QStringLiteral("@Field%1").arg(i), db::ParamVarChar, 50,
                       fields.value(i - 1, QString())});
         return p;
+    }
+    // qAddLabel's parameters for a visit of `name` checked in on 1 March 2024 at nine.
+    static db::Parameters addLabelParametersFor(const QString& name) {
+        return addLabelParameters(0, QStringLiteral("Visitor"), name, at("2024-03-01 09:00:00"));
     }
     static db::Parameters logOutParameters(const QVariant& when, const QVariant& id) {
         return {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, when},

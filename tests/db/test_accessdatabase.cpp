@@ -72,9 +72,11 @@ TEST_F(AccessDatabaseTest, EmptyTextsAndNegativeNumbersAreStoredAsNull) {
             .isError());
     const QString id = added.returnedId.toString();
     const QVariantList nulls = rawColumn(
-        QStringLiteral("SELECT (TypeID IS NULL) || (BadgeName IS NULL) || (Field1 IS NULL) || "
-                       "(Field5 IS NULL) FROM Labels WHERE ID = ?"),
-        {id});
+        QStringLiteral("SELECT CASE WHEN TypeID IS NULL THEN '1' ELSE '0' END || CASE WHEN "
+                       "BadgeName IS NULL THEN '1' ELSE '0' END || CASE WHEN Field1 IS NULL THEN "
+                       "'1' ELSE '0' END || CASE WHEN Field5 IS NULL THEN '1' ELSE '0' END FROM "
+                       "Labels WHERE ID = ?"),
+        {added.returnedId});
     ASSERT_EQ(nulls.size(), 1);
     EXPECT_EQ(nulls.at(0).toString(), QStringLiteral("1101"));
 }
@@ -147,8 +149,9 @@ TEST_F(AccessDatabaseTest, ErrorCarriesNumberDescriptionAndComposedSource) {
                          QLatin1Char(']');
     StationError e = db::RunSQL(QStringLiteral("UPDATE NoSuchTable SET x = 1"));
     EXPECT_EQ(e.number, db::kErrNoTable);
-    EXPECT_EQ(e.source, QStringLiteral("SQLite<br>[DAL--Database]  RunSQL(UPDATE NoSuchTable SET "
-                                       "x = 1, ...)") +
+    EXPECT_EQ(e.source, db::Dialect().engineName() +
+                            QStringLiteral("<br>[DAL--Database]  RunSQL(UPDATE NoSuchTable SET "
+                                           "x = 1, ...)") +
                             tail);
 
     e = db::RunSP(QStringLiteral("qLogOut"), logOutParameters(QStringLiteral("not a date"), 1));
@@ -248,6 +251,7 @@ TEST_F(AccessDatabaseTest, UpdatableResultWritesChangedRowsAndRefusesChangedRows
 }
 
 TEST_F(AccessDatabaseTest, ForwardReaderHandsSlicesAndReleasesTheFileWhenCancelled) {
+    ZELKORA_SQLITE_ONLY("a WAL checkpoint after the read");
     ASSERT_FALSE(db::RunInTransaction([] {
                      for (int i = 0; i < 1050; ++i) {
                          const StationError e =
@@ -355,7 +359,9 @@ TEST_F(AccessDatabaseTest, InsertsFromTwoConnectionsEachGetTheirOwnId) {
 
 TEST_F(AccessDatabaseTest, LockedDatabaseFailsClearlyAfterTheBusyTimeout) {
     db::SetBusyTimeout(50);
-    ASSERT_TRUE(rawExec(QStringLiteral("BEGIN EXCLUSIVE")));
+    ASSERT_TRUE(rawExec(TestsOnServer()
+                            ? QStringLiteral("BEGIN; LOCK TABLE Labels IN EXCLUSIVE MODE")
+                            : QStringLiteral("BEGIN EXCLUSIVE")));
     StationError e =
         db::RunSP(QStringLiteral("qAddLabel"),
                   addLabelParameters(0, QStringLiteral("Visitor"), QStringLiteral("Ann"),
@@ -377,6 +383,7 @@ class BrokenDatabaseTest : public StationTest {
 protected:
     void SetUp() override {
         StationTest::SetUp();
+        ZELKORA_SQLITE_ONLY("a missing, broken, read-only or replaced database file");
         ASSERT_TRUE(QDir().mkpath(stationDir()));
     }
     void TearDown() override {

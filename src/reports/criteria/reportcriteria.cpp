@@ -50,11 +50,13 @@ std::optional<int> yearOf(const QString& digits) {
 // tie the engine may return tied rows in another order for each page, repeating or skipping one
 // where two pages meet.
 QString orderClause(const QString& choice) {
+    // Nulls first, as SQLite orders them, on every engine.
+    const QString n = db::Dialect().nullsOrder(false);
     if (choice == QLatin1String(kOrderLogOutDate))
-        return QStringLiteral(" ORDER BY LogOutTime,LogInTime,Name,ID");
+        return QStringLiteral(" ORDER BY LogOutTime%1,LogInTime%1,Name%1,ID").arg(n);
     if (choice == QLatin1String(kOrderName))
-        return QStringLiteral(" ORDER BY Name,LogInTime,LogOutTime,ID");
-    return QStringLiteral(" ORDER BY LogInTime,Name,ID");
+        return QStringLiteral(" ORDER BY Name%1,LogInTime%1,LogOutTime%1,ID").arg(n);
+    return QStringLiteral(" ORDER BY LogInTime%1,Name%1,ID").arg(n);
 }
 
 } // namespace

@@ -107,8 +107,8 @@ StationError SummaryReport::start(QPaintDevice& device) {
     const QString inner = withoutTrailingSemicolons(m_query.sql);
     QString aggregate = QStringLiteral("SELECT COUNT(*)");
     if (m_design.elapsedColumns)
-        aggregate += QStringLiteral(", SUM(\"Minutes\")");
-    aggregate += QStringLiteral(" FROM (") + inner + QLatin1Char(')');
+        aggregate += QStringLiteral(", SUM(Minutes)");
+    aggregate += QStringLiteral(" FROM (") + inner + QStringLiteral(") AS counted");
     db::RecordSet totals;
     if (StationError error = db::RunSQLReturnRS(aggregate, &totals, m_query.values);
         error.isError())

@@ -6,6 +6,7 @@
 #include "foundation/programstate.h"
 #include "printing/changeprinter.h"
 #include "settings/datamaintenance.h"
+#include "settings/gui/databasegroup.h"
 #include "util/commondialog.h"
 #include "util/gui/hourglass.h"
 #include "util/gui/jobprogress.h"
@@ -335,7 +336,12 @@ void DefaultsWindow::buildControls() {
 
     auto* body = new QHBoxLayout;
     body->setSpacing(10);
-    body->addWidget(global, 0);
+    // The station's database server, under the global settings.
+    m_database = new DatabaseGroup(this);
+    auto* left = new QVBoxLayout;
+    left->addWidget(global, 1);
+    left->addWidget(m_database, 0);
+    body->addLayout(left, 0);
     body->addLayout(right, 1);
     global->setMinimumWidth(280);
     // On a small screen the settings scroll; the footer with OK always stays in view.
@@ -536,6 +542,11 @@ void DefaultsWindow::saveSettings() {
         tellNeedLogoutTime();
         if (QWidget* time = m_controls.value(QStringLiteral("cboAutoLogoutTime")))
             time->setFocus();
+        return;
+    }
+    if (QString why; !m_database->save(&why)) {
+        ShowFailure(QStringLiteral("The settings could not be saved."),
+                    StationError{3000, why, QStringLiteral("Zelkora")});
         return;
     }
     accept();

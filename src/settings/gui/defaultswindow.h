@@ -71,6 +71,7 @@ private:
     QLabel* m_footer = nullptr;
     QPushButton* m_ok = nullptr;
     QLabel* m_backupStatus = nullptr;
+    class DatabaseGroup* m_database = nullptr;
     bool m_showing = false;
 };
 

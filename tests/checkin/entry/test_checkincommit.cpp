@@ -78,11 +78,11 @@ TEST_F(CheckInCommitTest, NamedCheckInStoresTheVisitAndPrintsItsBadge) {
     ASSERT_EQ(ids.size(), 1);
     const qint32 id = ids.at(0).toInt();
     EXPECT_EQ(current().badgeId(), id);
-    const QVariantList row = rawColumn(
-        QStringLiteral("SELECT TypeID || '|' || BadgeName || '|' || Name || '|' || LogInTime || "
-                       "'|' || Field1 || '|' || Field2 || '|' || IFNULL(Fiedl3, 'null') || '|' "
-                       "|| IFNULL(Field8, 'null') || '|' || Field9 || '|' || "
-                       "IFNULL(Field10, 'null') || '|' || IFNULL(LogOutTime, 'open') FROM Labels"));
+    const QVariantList row = rawColumn(QStringLiteral(
+        "SELECT TypeID || '|' || BadgeName || '|' || Name || '|' || LogInTime || "
+        "'|' || Field1 || '|' || Field2 || '|' || COALESCE(Fiedl3, 'null') || '|' "
+        "|| COALESCE(Field8, 'null') || '|' || Field9 || '|' || "
+        "COALESCE(Field10, 'null') || '|' || COALESCE(LogOutTime, 'open') FROM Labels"));
     EXPECT_EQ(row.value(0).toString(),
               QStringLiteral("2|Visitor|Ann Able|2010-12-03 09:05:07|Sales|Blue van|null|null|"
                              "Sales|null|open"));
@@ -107,6 +107,8 @@ TEST_F(CheckInCommitTest, NamedCheckInStoresTheVisitAndPrintsItsBadge) {
 }
 
 TEST_F(CheckInCommitTest, BadgeIdIsTheRowThisCommitInserted) {
+    ZELKORA_SQLITE_ONLY("the other station's row comes from an SQLite trigger; "
+                        "test_concurrency covers it with processes");
     // Another station's row lands at the same moment, right after ours.
     ASSERT_TRUE(rawExec(QStringLiteral(
         "CREATE TRIGGER other_station AFTER INSERT ON Labels WHEN NEW.Name = 'Ann Able' BEGIN "
@@ -242,7 +244,7 @@ TEST_F(CheckInCommitTest, ValidationFailureDoesNothing) {
 }
 
 TEST_F(CheckInCommitTest, DatabaseFailureStoresNothingAndShowsThePrinterMessage) {
-    ASSERT_TRUE(rawExec(QStringLiteral("DROP TABLE Labels")));
+    ASSERT_TRUE(dropTable(QStringLiteral("Labels")));
     closeRaw();
     db::ReleaseConnection();
     ASSERT_EQ(commit(named(QStringLiteral("Ann")), true), Outcome::Failed);

@@ -268,7 +268,8 @@ TEST_F(ReportExportTest, AJobWritesOnItsOwnConnectionAndTheFileIsPutInPlaceAfter
             outcome = std::move(written);
         });
     ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(duringWork.size(), before.size() + 1);
+    // The server's connections are no Qt SQL connections.
+    EXPECT_EQ(duringWork.size(), before.size() + (test::TestsOnServer() ? 0 : 1));
     EXPECT_EQ(atDelivery, before);
     ASSERT_FALSE(outcome.error.isError()) << outcome.error;
     EXPECT_EQ(outcome.rows, 1500);

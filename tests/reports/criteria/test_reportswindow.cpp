@@ -1,4 +1,5 @@
 #include "db/dbtestsupport.h"
+#include "db/sqldialect.h"
 #include "reports/criteria/reportexport.h"
 #include "reports/criteria/reportswindow.h"
 #include "reports/summary/summaryreport.h"
@@ -143,7 +144,10 @@ TEST_F(ReportsWindowTest, ViewHandsTheReportItsRowsCriteriaAndSettings) {
     EXPECT_EQ(view.reportPrinter, QStringLiteral("Office"));
     EXPECT_EQ(view.progressThreshold, 100);
     EXPECT_TRUE(view.query.sql.startsWith(QLatin1String("SELECT * FROM qLabelSummaryReport")));
-    EXPECT_TRUE(view.query.sql.endsWith(QLatin1String(" ORDER BY Name,LogInTime,LogOutTime,ID")));
+    EXPECT_TRUE(
+        view.query.sql.endsWith(QStringLiteral(" ORDER BY Name%1,LogInTime%1,LogOutTime%1,ID")
+                                    .arg(db::Dialect().nullsOrder(false))))
+        << view.query.sql.toStdString();
     EXPECT_EQ(view.query.values.last(), QVariant(QStringLiteral("%O'Neil%")));
     EXPECT_EQ(view.query.parameterText,
               QStringLiteral("Dates: 3/4/2024 - 3/5/2024 11:59:59 PM\r\n"

@@ -1,10 +1,11 @@
-#include "db/statement.h"
+#include "db/sqlitestatement.h"
 
 #include "db/dberror.h"
 #include "db/sqlitedialect.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QTime>
 #include <sqlite3.h>
 
@@ -34,15 +35,15 @@ bool isNullValue(const QVariant& value) {
 
 } // namespace
 
-Statement::Statement(sqlite3_stmt* statement)
+SqliteStatement::SqliteStatement(sqlite3_stmt* statement)
     : m_statement(statement) {}
 
-Statement::~Statement() {
+SqliteStatement::~SqliteStatement() {
     sqlite3_finalize(m_statement);
 }
 
-std::unique_ptr<Statement> Statement::prepare(sqlite3* db, const QString& sql, bool persistent,
-                                              StationError* error) {
+std::unique_ptr<SqliteStatement> SqliteStatement::prepare(sqlite3* db, const QString& sql,
+                                                          bool persistent, StationError* error) {
     if (!db) {
         *error = SqliteError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
         return nullptr;
@@ -68,10 +69,10 @@ std::unique_ptr<Statement> Statement::prepare(sqlite3* db, const QString& sql, b
                              QStringLiteral("Unable to execute multiple statements at a time"));
         return nullptr;
     }
-    return std::unique_ptr<Statement>(new Statement(statement));
+    return std::unique_ptr<SqliteStatement>(new SqliteStatement(statement));
 }
 
-bool Statement::bind(const QVariantList& values, StationError* error) {
+bool SqliteStatement::bind(const QVariantList& values, StationError* error) {
     const int count = sqlite3_bind_parameter_count(m_statement);
     if (count != values.size()) {
         *error = SqliteError(SQLITE_OK, QStringLiteral("Parameter count mismatch"));
@@ -127,7 +128,7 @@ bool Statement::bind(const QVariantList& values, StationError* error) {
     return true;
 }
 
-Statement::Step Statement::step(StationError* error) {
+Statement::Step SqliteStatement::step(StationError* error) {
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW)
         return Step::Row;
@@ -144,15 +145,15 @@ Statement::Step Statement::step(StationError* error) {
     return Step::Failed;
 }
 
-void Statement::reset() {
+void SqliteStatement::reset() {
     sqlite3_reset(m_statement);
 }
 
-int Statement::columnCount() const {
+int SqliteStatement::columnCount() const {
     return sqlite3_column_count(m_statement);
 }
 
-const QStringList& Statement::fieldNames() {
+const QStringList& SqliteStatement::fieldNames() {
     const int compiled = sqlite3_stmt_status(m_statement, SQLITE_STMTSTATUS_REPREPARE, 0);
     if (compiled != m_namesCompiled) {
         m_names.clear();
@@ -168,7 +169,7 @@ const QStringList& Statement::fieldNames() {
     return m_names;
 }
 
-QVariant Statement::value(int column) const {
+QVariant SqliteStatement::value(int column) const {
     switch (sqlite3_column_type(m_statement, column)) {
     case SQLITE_INTEGER:
         return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_statement, column)));
@@ -188,7 +189,7 @@ QVariant Statement::value(int column) const {
     }
 }
 
-QList<ColumnOrigin> Statement::origins() const {
+QList<ColumnOrigin> SqliteStatement::origins() const {
     QList<ColumnOrigin> origins;
     const int count = columnCount();
     origins.reserve(count);
@@ -201,12 +202,69 @@ QList<ColumnOrigin> Statement::origins() const {
     return origins;
 }
 
-int Statement::changes() const {
+int SqliteStatement::changes() const {
     return sqlite3_changes(sqlite3_db_handle(m_statement));
 }
 
-StationError Statement::lastError(int code) const {
+StationError SqliteStatement::lastError(int code) const {
     return SqliteError(code, SqliteMessage(sqlite3_db_handle(m_statement), code));
+}
+
+namespace {
+
+// SQLite through Qt's QSQLITE driver, its statements on SQLite's own interface.
+class SqliteSession final : public EngineSession {
+public:
+    explicit SqliteSession(QString name)
+        : m_name(std::move(name)) {}
+    ~SqliteSession() override {
+        m_handle = nullptr;
+        if (m_db.isValid()) {
+            m_db.close();
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+        }
+    }
+
+    bool open(const QString& path, int busyTimeoutMs, StationError* error) {
+        m_db = QSqlDatabase::addDatabase(SqliteSql().driverName(), m_name);
+        if (!SqliteSql().openExisting(m_db, path, busyTimeoutMs, error))
+            return false;
+        m_handle = SqliteHandle(m_db);
+        return true;
+    }
+
+    std::unique_ptr<Statement> prepare(const QString& sql, bool persistent,
+                                       StationError* error) override {
+        return SqliteStatement::prepare(m_handle, sql, persistent, error);
+    }
+    bool execute(const QString& sql, StationError* error) override {
+        std::unique_ptr<Statement> statement = prepare(sql, false, error);
+        return statement && statement->bind({}, error) &&
+               statement->step(error) != Statement::Step::Failed;
+    }
+    bool usable() const override { return m_handle != nullptr; }
+    void setBusyTimeout(int milliseconds) override {
+        SqliteSql().setBusyTimeout(m_db, milliseconds);
+    }
+    QString primaryKey(const QString& table) override {
+        return SqliteSql().primaryKey(m_db, table);
+    }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    sqlite3* m_handle = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<EngineSession> OpenSqliteSession(const QString& name, const QString& path,
+                                                 int busyTimeoutMs, StationError* error) {
+    auto session = std::make_unique<SqliteSession>(name);
+    if (!session->open(path, busyTimeoutMs, error))
+        return nullptr;
+    return session;
 }
 
 } // namespace zelkora::db

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "db/statement.h"
+#include "util/error.h"
+
+#include <QString>
+#include <memory>
+
+namespace zelkora::db {
+
+// The database engines the data layer runs on.
+enum class Engine {
+    Sqlite,   // the embedded default: the file "orvsecuritybe.mdb" in the station folder
+    Postgres, // a PostgreSQL server shared by several stations
+};
+
+// Where a station's PostgreSQL server is. An empty host means the embedded SQLite file.
+struct ServerConfig {
+    QString host; // name, address, or a folder holding the server's socket
+    int port = 5432;
+    QString database = QStringLiteral("zelkora");
+    QString user = QStringLiteral("zelkora");
+    // The password; a null text leaves it to ~/.pgpass (or PGPASSFILE).
+    QString password;
+    QString tlsMode = QStringLiteral("prefer"); // libpq's sslmode
+    int connectTimeoutSeconds = 5;
+
+    bool isServer() const { return !host.isEmpty(); }
+    // "host:port/database" for messages.
+    QString describe() const;
+    bool operator==(const ServerConfig&) const = default;
+};
+
+// The engine of every connection opened from now on; the open connections of all threads
+// follow at their next call. The station calls UseServer at start-up and after its settings
+// change (LoadDatabaseSettings in databasesettings.h); SQLite is the default.
+void UseServer(const ServerConfig& config);
+void UseEmbedded();
+Engine CurrentEngine();
+ServerConfig CurrentServer();
+// Changes whenever UseServer or UseEmbedded is called.
+int EngineSerial();
+
+// One open connection of an engine, behind ThreadConnection.
+class EngineSession {
+public:
+    virtual ~EngineSession() = default;
+    // A statement prepared on this connection; `persistent` for statements kept for reuse.
+    virtual std::unique_ptr<Statement> prepare(const QString& sql, bool persistent,
+                                               StationError* error) = 0;
+    // Runs transaction control or other statements without rows and without parameters.
+    virtual bool execute(const QString& sql, StationError* error) = 0;
+    // False once the connection was lost (the server went away): the next call opens a new one.
+    virtual bool usable() const = 0;
+    virtual void setBusyTimeout(int milliseconds) = 0;
+    // The key column of `table`, empty when it has none.
+    virtual QString primaryKey(const QString& table) = 0;
+    // The connection is about to close: statements need not tell the engine they end.
+    virtual void beginClose() {}
+};
+
+} // namespace zelkora::db

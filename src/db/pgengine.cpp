@@ -1,0 +1,771 @@
+#include "db/pgengine.h"
+
+#include "db/dberror.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTime>
+#include <QVarLengthArray>
+#include <libpq-fe.h>
+#include <utility>
+
+namespace zelkora::db {
+
+namespace {
+
+const QString kEngine = QStringLiteral("PostgreSQL");
+
+// The advisory lock every write transaction takes first (an arbitrary constant, "Zelk").
+constexpr const char kWriteLock[] = "SELECT pg_advisory_xact_lock(1516596331)";
+
+// Type OIDs of the results the layer reads.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
+
+// The schema's names as it spells them; the server hands back the lower-case form of unquoted
+// names, and callers and exports show the field names.
+const QHash<QString, QString>& canonicalNames() {
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> map;
+        for (const char* name : {"ID",
+                                 "TypeID",
+                                 "BadgeName",
+                                 "Name",
+                                 "LogInTime",
+                                 "LogOutTime",
+                                 "Field1",
+                                 "Field2",
+                                 "Fiedl3",
+                                 "Field4",
+                                 "Field5",
+                                 "Field6",
+                                 "Field7",
+                                 "Field8",
+                                 "Field9",
+                                 "Field10",
+                                 "Minutes",
+                                 "Description",
+                                 "PredListID",
+                                 "FirstName",
+                                 "LastName",
+                                 "LabelTypeID",
+                                 "RFCardID",
+                                 "SettingID",
+                                 "Value",
+                                 "Labels",
+                                 "LabelTypes",
+                                 "Settings",
+                                 "PredefinedList",
+                                 "qButtons",
+                                 "qGetLastLabelID",
+                                 "qLabelSummaryReport"}) {
+            const QString text = QLatin1String(name);
+            map.insert(text.toLower(), text);
+        }
+        return map;
+    }();
+    return names;
+}
+
+QString canonical(const QString& name) {
+    return canonicalNames().value(name, name);
+}
+
+// "?" placeholders become "$1", "$2", ... and [names] "names", outside quotes and comments.
+QString numberedPlaceholders(const QString& sql, int* count) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    QChar quote;
+    bool lineComment = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (lineComment) {
+            if (c == u'\n')
+                lineComment = false;
+        } else if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'-' && i + 1 < sql.size() && sql.at(i + 1) == u'-') {
+            lineComment = true;
+        } else if (c == u'?') {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        } else if (c == u'[') {
+            // Jet's [quoted name], which SQLite also takes: the standard's "quoted name".
+            const qsizetype close = sql.indexOf(u']', i + 1);
+            if (close > i) {
+                out += QLatin1Char('"') + sql.mid(i + 1, close - i - 1) + QLatin1Char('"');
+                i = close;
+                continue;
+            }
+        }
+        out += c;
+    }
+    if (count)
+        *count = n;
+    return out;
+}
+
+QString textColumn(const QString& name, int length, bool notNull = false) {
+    return name + QStringLiteral(" citext") + (notNull ? QStringLiteral(" NOT NULL") : QString()) +
+           QStringLiteral(" CONSTRAINT %1 CHECK (char_length(%2) <= %3)")
+               .arg(SqlDialect::quoted(name + QStringLiteral("_max%1").arg(length)), name)
+               .arg(length);
+}
+
+// Dates are the stored text "YYYY-MM-DD HH:MM:SS", as on SQLite: compared as text (in the "C"
+// collation, so by their characters), and refused when they are not such a date.
+QString dateColumn(const QString& name) {
+    return name + QStringLiteral(" varchar(19) COLLATE \"C\" CONSTRAINT %1 CHECK (%2 ~ "
+                                 "'^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' AND "
+                                 "to_char(CAST(%2 AS timestamp), 'YYYY-MM-DD HH24:MI:SS') = %2)")
+                      .arg(SqlDialect::quoted(name + QStringLiteral("_date")), name);
+}
+
+// A timestamp expression as stored date text.
+QString asDateText(const QString& timestamp) {
+    return QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS')").arg(timestamp);
+}
+
+const QString kCounter = QStringLiteral(" integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+
+bool connectionLost(PGconn* conn) {
+    return !conn || PQstatus(conn) != CONNECTION_OK;
+}
+
+// The spelling of `name` in `sql`, when it is there; else `name`.
+QString spelledAsIn(const QString& sql, const QString& name) {
+    const qsizetype at = sql.indexOf(name, 0, Qt::CaseInsensitive);
+    return at < 0 ? name : sql.mid(at, name.size());
+}
+
+StationError resultError(PGconn* conn, const PGresult* result, const QString& sql,
+                         const ServerConfig& config) {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QString sqlState = QString::fromLatin1(state ? state : "");
+    QString message = QString::fromUtf8(result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)
+                                               : PQerrorMessage(conn));
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (connectionLost(conn) || sqlState.startsWith(QLatin1String("08")) ||
+        sqlState == QLatin1String("57P01") || sqlState == QLatin1String("57P02") ||
+        sqlState == QLatin1String("57P03"))
+        return ServerLostError(config, message);
+
+    StationError e{kErrDataLayer, message + QStringLiteral(" (SQLSTATE ") + sqlState + u')',
+                   kEngine};
+    const char* constraintName =
+        result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;
+    const QString constraint = QString::fromUtf8(constraintName ? constraintName : "");
+    static const QRegularExpression noTable(QStringLiteral("^relation \"(.+)\" does not exist$"));
+    static const QRegularExpression tooLong(QStringLiteral("^(\\w+)_max(\\d+)$"));
+    static const QRegularExpression notDate(QStringLiteral("^(\\w+)_date$"));
+    if (sqlState == QLatin1String("42P01")) {
+        const auto m = noTable.match(message);
+        e.number = kErrNoTable;
+        e.description = QStringLiteral("The database has no table or query '%1'.")
+                            .arg(spelledAsIn(sql, m.hasMatch() ? m.captured(1) : message));
+    } else if (sqlState == QLatin1String("23514") && tooLong.match(constraint).hasMatch()) {
+        const auto m = tooLong.match(constraint);
+        e.number = kErrValueTooLong;
+        e.description = QStringLiteral("The text for %1 is longer than %2 characters.")
+                            .arg(m.captured(1), m.captured(2));
+    } else if (sqlState == QLatin1String("23514") && notDate.match(constraint).hasMatch()) {
+        e.number = kErrTypeMismatch;
+        e.description = QStringLiteral("The value for %1 is not a date and time "
+                                       "\"YYYY-MM-DD HH:MM:SS\".")
+                            .arg(notDate.match(constraint).captured(1));
+    } else if (sqlState == QLatin1String("22001")) {
+        e.number = kErrValueTooLong;
+    } else if (sqlState == QLatin1String("22007") || sqlState == QLatin1String("22008")) {
+        e.number = kErrTypeMismatch;
+        e.description = QStringLiteral("The value is not a date and time "
+                                       "\"YYYY-MM-DD HH:MM:SS\" (%1).")
+                            .arg(message);
+    } else if (sqlState == QLatin1String("22P02") || sqlState == QLatin1String("22003")) {
+        e.number = kErrTypeMismatch;
+    } else if (sqlState == QLatin1String("55P03") || sqlState == QLatin1String("40P01")) {
+        e.number = 5; // as SQLite's "busy"
+        e.description =
+            QStringLiteral("The database is locked by another program (%1).").arg(message);
+    } else if (sqlState.startsWith(QLatin1String("23"))) {
+        e.number = 19; // as SQLite's "constraint failed"
+    } else if (sqlState == QLatin1String("42601") &&
+               message.contains(QLatin1String("multiple commands"))) {
+        e.description = QStringLiteral("Unable to execute multiple statements at a time");
+    }
+    return e;
+}
+
+class PgSession;
+
+class PgStatement final : public Statement {
+public:
+    PgStatement(PgSession* session, QByteArray name, QString sql, int parameters)
+        : m_session(session)
+        , m_name(std::move(name))
+        , m_sql(std::move(sql))
+        , m_parameterCount(parameters) {}
+    ~PgStatement() override;
+
+    bool bind(const QVariantList& values, StationError* error) override;
+    Step step(StationError* error) override;
+    void reset() override {
+        if (m_result)
+            PQclear(m_result);
+        m_result = nullptr;
+        m_row = -1;
+    }
+    int columnCount() const override { return m_result ? PQnfields(m_result) : m_describedColumns; }
+    const QStringList& fieldNames() override;
+    QVariant value(int column) const override;
+    QList<ColumnOrigin> origins() const override;
+    int changes() const override { return m_changes; }
+
+private:
+    bool run(StationError* error);
+
+    PgSession* m_session;
+    QByteArray m_name;
+    QString m_sql; // with "$n" placeholders
+    int m_parameterCount;
+    QList<QByteArray> m_values;
+    QList<bool> m_nulls;
+    QList<int> m_formats;
+    PGresult* m_result = nullptr;
+    int m_row = -1;
+    int m_changes = 0;
+    int m_describedColumns = 0;
+    QStringList m_names;
+    bool m_namesRead = false;
+};
+
+class PgSession final : public EngineSession {
+public:
+    PgSession(const ServerConfig& config, PGconn* conn)
+        : m_config(config)
+        , m_conn(conn) {}
+    ~PgSession() override {
+        if (m_conn)
+            PQfinish(m_conn);
+    }
+
+    PGconn* conn() const { return m_conn; }
+    const ServerConfig& config() const { return m_config; }
+    bool closing() const { return m_closing; }
+
+    std::unique_ptr<Statement> prepare(const QString& sql, bool persistent,
+                                       StationError* error) override {
+        Q_UNUSED(persistent);
+        int count = 0;
+        const QString text = numberedPlaceholders(sql, &count);
+        const QByteArray name = "z" + QByteArray::number(++m_statementSerial);
+        auto statement = std::make_unique<PgStatement>(this, name, text, count);
+        if (!prepareOnServer(name, text, error))
+            return nullptr;
+        return statement;
+    }
+
+    bool prepareOnServer(const QByteArray& name, const QString& text, StationError* error) {
+        PGresult* result =
+            PQprepare(m_conn, name.constData(), text.toUtf8().constData(), 0, nullptr);
+        const bool ok = result && PQresultStatus(result) == PGRES_COMMAND_OK;
+        if (!ok)
+            *error = resultError(m_conn, result, text, m_config);
+        PQclear(result);
+        return ok;
+    }
+
+    bool execute(const QString& sql, StationError* error) override {
+        PGresult* result = PQexec(m_conn, sql.toUtf8().constData());
+        const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok)
+            *error = resultError(m_conn, result, sql, m_config);
+        PQclear(result);
+        return ok;
+    }
+
+    bool usable() const override { return !connectionLost(m_conn); }
+
+    void setBusyTimeout(int milliseconds) override {
+        StationError ignored;
+        // 0 is "wait forever" to the server and "do not wait" to SQLite: the latter is meant.
+        execute(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, milliseconds)), &ignored);
+    }
+
+    QString primaryKey(const QString& table) override {
+        const QByteArray name = table.toUtf8();
+        const char* values[] = {name.constData()};
+        PGresult* result = PQexecParams(
+            m_conn,
+            "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+            "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = to_regclass($1) AND i.indisprimary",
+            1, nullptr, values, nullptr, nullptr, 0);
+        QString key;
+        if (result && PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1)
+            key = QString::fromUtf8(PQgetvalue(result, 0, 0));
+        PQclear(result);
+        return key;
+    }
+
+    ColumnOrigin origin(Oid table, int column) {
+        if (table == 0 || column <= 0)
+            return {};
+        const quint64 key = (static_cast<quint64>(table) << 16) | static_cast<quint64>(column);
+        if (auto it = m_origins.constFind(key); it != m_origins.constEnd())
+            return it.value();
+        const QByteArray t = QByteArray::number(table);
+        const QByteArray c = QByteArray::number(column);
+        const char* values[] = {t.constData(), c.constData()};
+        PGresult* result = PQexecParams(m_conn,
+                                        "SELECT c.relname, a.attname FROM pg_class c JOIN "
+                                        "pg_attribute a ON a.attrelid = c.oid WHERE c.oid = $1 "
+                                        "AND a.attnum = $2",
+                                        2, nullptr, values, nullptr, nullptr, 0);
+        ColumnOrigin found;
+        if (result && PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1)
+            found = {QString::fromUtf8(PQgetvalue(result, 0, 0)),
+                     QString::fromUtf8(PQgetvalue(result, 0, 1))};
+        PQclear(result);
+        m_origins.insert(key, found);
+        return found;
+    }
+
+    void beginClose() override { m_closing = true; }
+
+private:
+    ServerConfig m_config;
+    PGconn* m_conn;
+    quint64 m_statementSerial = 0;
+    bool m_closing = false;
+    QHash<quint64, ColumnOrigin> m_origins;
+};
+
+PgStatement::~PgStatement() {
+    reset();
+    if (!m_session->closing() && m_session->usable()) {
+        StationError ignored;
+        m_session->execute(QStringLiteral("DEALLOCATE ") + QString::fromLatin1(m_name), &ignored);
+    }
+}
+
+bool PgStatement::bind(const QVariantList& values, StationError* error) {
+    if (values.size() != m_parameterCount) {
+        *error = StationError{kErrDataLayer, QStringLiteral("Parameter count mismatch"), kEngine};
+        return false;
+    }
+    m_values.resize(values.size());
+    m_nulls.resize(values.size());
+    m_formats.resize(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        m_formats[i] = 0;
+        bool isNull = !value.isValid() || value.isNull();
+        if (!isNull) {
+            switch (value.typeId()) {
+            case QMetaType::QString:
+                isNull = static_cast<const QString*>(value.constData())->isNull();
+                break;
+            case QMetaType::QByteArray:
+                isNull = static_cast<const QByteArray*>(value.constData())->isNull();
+                break;
+            default:
+                break;
+            }
+        }
+        m_nulls[i] = isNull;
+        if (isNull) {
+            m_values[i].clear();
+            continue;
+        }
+        switch (value.typeId()) {
+        case QMetaType::QByteArray:
+            m_values[i] = value.toByteArray();
+            m_formats[i] = 1;
+            break;
+        case QMetaType::Bool:
+            m_values[i] = value.toBool() ? "1" : "0";
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            m_values[i] = QByteArray::number(value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            m_values[i] = QByteArray::number(value.toDouble(), 'g', 17);
+            break;
+        case QMetaType::QDateTime:
+            m_values[i] =
+                value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+            break;
+        case QMetaType::QDate:
+            m_values[i] = value.toDate().toString(Qt::ISODate).toUtf8();
+            break;
+        case QMetaType::QTime:
+            m_values[i] = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8();
+            break;
+        default: {
+            // A server text holds no NUL character (SQLite's does; the export drops it).
+            QString text = value.toString();
+            text.remove(QChar(0));
+            m_values[i] = text.toUtf8();
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+bool PgStatement::run(StationError* error) {
+    QVarLengthArray<const char*, 16> pointers(m_values.size());
+    QVarLengthArray<int, 16> lengths(m_values.size());
+    for (qsizetype i = 0; i < m_values.size(); ++i) {
+        pointers[i] = m_nulls.at(i) ? nullptr : m_values.at(i).constData();
+        lengths[i] = static_cast<int>(m_values.at(i).size());
+    }
+    PGconn* conn = m_session->conn();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_result = PQexecPrepared(conn, m_name.constData(), static_cast<int>(m_values.size()),
+                                  pointers.data(), lengths.data(), m_formats.data(), 0);
+        const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            const char* tuples = PQcmdTuples(m_result);
+            m_changes = tuples && *tuples ? atoi(tuples) : 0;
+            m_namesRead = false;
+            return true;
+        }
+        const char* state = m_result ? PQresultErrorField(m_result, PG_DIAG_SQLSTATE) : nullptr;
+        // A view replaced since the statement was prepared: prepare it again, once, outside
+        // transactions (inside one the failure has already ended it).
+        const bool stale = state && qstrcmp(state, "0A000") == 0 &&
+                           PQtransactionStatus(conn) == PQTRANS_IDLE && attempt == 0;
+        if (!stale) {
+            *error = resultError(conn, m_result, m_sql, m_session->config());
+            reset();
+            return false;
+        }
+        reset();
+        StationError ignored;
+        m_session->execute(QStringLiteral("DEALLOCATE ") + QString::fromLatin1(m_name), &ignored);
+        if (!m_session->prepareOnServer(m_name, m_sql, error))
+            return false;
+    }
+    return false;
+}
+
+Statement::Step PgStatement::step(StationError* error) {
+    if (m_row < 0) {
+        if (!run(error))
+            return Step::Failed;
+        m_row = 0;
+    } else {
+        ++m_row;
+    }
+    return m_row < PQntuples(m_result) ? Step::Row : Step::Done;
+}
+
+const QStringList& PgStatement::fieldNames() {
+    if (m_namesRead)
+        return m_names;
+    m_names.clear();
+    const PGresult* result = m_result;
+    PGresult* described = nullptr;
+    if (!result) {
+        described = PQdescribePrepared(m_session->conn(), m_name.constData());
+        result = described;
+    }
+    const int count = result ? PQnfields(result) : 0;
+    m_describedColumns = count;
+    for (int i = 0; i < count; ++i)
+        m_names.append(canonical(QString::fromUtf8(PQfname(result, i))));
+    if (described)
+        PQclear(described);
+    m_namesRead = m_result != nullptr;
+    return m_names;
+}
+
+QVariant PgStatement::value(int column) const {
+    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) ||
+        PQgetisnull(m_result, m_row, column))
+        return QVariant();
+    const char* text = PQgetvalue(m_result, m_row, column);
+    const int length = PQgetlength(m_result, m_row, column);
+    switch (PQftype(m_result, column)) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        return QVariant(static_cast<qlonglong>(strtoll(text, nullptr, 10)));
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return QVariant(QByteArray(text, length).toDouble());
+    case kBool:
+        return QVariant(static_cast<qlonglong>(text[0] == 't' ? 1 : 0));
+    case kBytea: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        QByteArray data(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+        PQfreemem(bytes);
+        return QVariant(data);
+    }
+    default:
+        return QVariant(QString::fromUtf8(text, length));
+    }
+}
+
+QList<ColumnOrigin> PgStatement::origins() const {
+    QList<ColumnOrigin> origins;
+    if (!m_result)
+        return origins;
+    const int count = PQnfields(m_result);
+    for (int i = 0; i < count; ++i)
+        origins.append(m_session->origin(PQftable(m_result, i), PQftablecol(m_result, i)));
+    return origins;
+}
+
+PGconn* connect(const ServerConfig& config, const QString& database, int busyTimeoutMs,
+                StationError* error) {
+    QList<QByteArray> keys;
+    QList<QByteArray> values;
+    auto add = [&](const char* key, const QString& value) {
+        keys << QByteArray(key);
+        values << value.toUtf8();
+    };
+    add("host", config.host);
+    add("port", QString::number(config.port));
+    add("dbname", database);
+    if (!config.user.isEmpty())
+        add("user", config.user);
+    if (!config.password.isNull())
+        add("password", config.password);
+    if (!config.tlsMode.isEmpty())
+        add("sslmode", config.tlsMode);
+    add("connect_timeout", QString::number(qMax(1, config.connectTimeoutSeconds)));
+    add("application_name", QStringLiteral("zelkora"));
+    add("client_encoding", QStringLiteral("UTF8"));
+    // Lost servers are noticed within seconds rather than at the system's TCP timeouts.
+    add("keepalives_idle", QStringLiteral("5"));
+    add("keepalives_interval", QStringLiteral("2"));
+    add("keepalives_count", QStringLiteral("3"));
+    add("tcp_user_timeout", QStringLiteral("10000"));
+    add("options", QStringLiteral("-c DateStyle=ISO,MDY -c lock_timeout=%1 -c TimeZone=UTC")
+                       .arg(qMax(1, busyTimeoutMs)));
+    QList<const char*> k;
+    QList<const char*> v;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        k << keys.at(i).constData();
+        v << values.at(i).constData();
+    }
+    k << nullptr;
+    v << nullptr;
+    PGconn* conn = PQconnectdbParams(k.constData(), v.constData(), 0);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        ServerConfig shown = config;
+        shown.database = database;
+        *error = ServerLostError(shown, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        PQfinish(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+} // namespace
+
+StationError ServerLostError(const ServerConfig& config, const QString& reason) {
+    QString text =
+        QStringLiteral("The database server %1 cannot be reached").arg(config.describe());
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (") + reason.simplified() + QLatin1Char(')');
+    text += QStringLiteral(". Nothing was stored; try again once the server is back.");
+    return StationError{kErrServerDown, text, kEngine};
+}
+
+std::unique_ptr<EngineSession> OpenPgSession(const ServerConfig& config, int busyTimeoutMs,
+                                             StationError* error) {
+    PGconn* conn = connect(config, config.database, busyTimeoutMs, error);
+    if (!conn)
+        return nullptr;
+    return std::make_unique<PgSession>(config, conn);
+}
+
+bool PgAdminExecute(const ServerConfig& config, const QString& database, const QString& sql,
+                    StationError* error, QString* serverVersion) {
+    PGconn* conn = connect(config, database, 0, error);
+    if (!conn)
+        return false;
+    if (serverVersion)
+        *serverVersion = QString::fromUtf8(PQparameterStatus(conn, "server_version"));
+    bool ok = true;
+    if (!sql.isEmpty()) {
+        PGresult* result = PQexec(conn, sql.toUtf8().constData());
+        const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok)
+            *error = resultError(conn, result, sql, config);
+        PQclear(result);
+    }
+    PQfinish(conn);
+    return ok;
+}
+
+// ---- The dialect
+
+QString PgDialect::driverName() const {
+    return QStringLiteral("libpq");
+}
+
+QString PgDialect::engineName() const {
+    return kEngine;
+}
+
+bool PgDialect::openExisting(QSqlDatabase&, const QString&, int, StationError* error) const {
+    *error = StationError{kErrDataLayer, QStringLiteral("A server database is no file."), kEngine};
+    return false;
+}
+
+bool PgDialect::createNew(QSqlDatabase&, const QString&, int, StationError* error) const {
+    *error = StationError{kErrDataLayer, QStringLiteral("A server database is no file."), kEngine};
+    return false;
+}
+
+void PgDialect::setBusyTimeout(QSqlDatabase&, int) const {}
+
+StationError PgDialect::translate(const QSqlDatabase&, const QSqlError&) const {
+    return StationError{kErrDataLayer, QStringLiteral("PostgreSQL error"), kEngine};
+}
+
+QStringList PgDialect::deliveredSchema() const {
+    QStringList labels{QStringLiteral("ID") + kCounter,
+                       QStringLiteral("TypeID integer"),
+                       textColumn(QStringLiteral("BadgeName"), 50),
+                       textColumn(QStringLiteral("Name"), 50),
+                       dateColumn(QStringLiteral("LogInTime")),
+                       dateColumn(QStringLiteral("LogOutTime"))};
+    for (const char* field : {"Field1", "Field2", "Fiedl3", "Field4", "Field5", "Field6", "Field7",
+                              "Field8", "Field9", "Field10"})
+        labels << textColumn(QLatin1String(field), 50);
+    QStringList statements{
+        QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"),
+        QStringLiteral("CREATE TABLE Labels (") + labels.join(QStringLiteral(", ")) +
+            QLatin1Char(')'),
+        QStringLiteral("CREATE TABLE LabelTypes (ID") + kCounter + QStringLiteral(", ") +
+            textColumn(QStringLiteral("Description"), 50) + QLatin1Char(')'),
+        QStringLiteral("CREATE INDEX Labels_LogInTime ON Labels (LogInTime)"),
+        QStringLiteral("CREATE INDEX Labels_OpenByCard ON Labels (Field4, LogInTime) "
+                       "WHERE LogOutTime IS NULL"),
+        QStringLiteral("CREATE INDEX Labels_OpenByType ON Labels (TypeID, LogInTime) "
+                       "WHERE LogOutTime IS NULL"),
+        QStringLiteral("CREATE VIEW qButtons AS SELECT LabelTypes.Description AS "
+                       "\"LabelTypes.Description\" FROM LabelTypes ORDER BY LabelTypes.ID"),
+        QStringLiteral("CREATE VIEW qGetLastLabelID AS SELECT Labels.ID FROM Labels "
+                       "ORDER BY Labels.ID DESC LIMIT 1"),
+        QStringLiteral("CREATE VIEW qLabelSummaryReport AS ") + labelSummaryReportSelect(),
+    };
+    for (const char* title :
+         {"Visitor", "Contractor", "Vendor", "Employee", "Delivery", "Interview", "Guest"})
+        statements << QStringLiteral("INSERT INTO LabelTypes (Description) VALUES ('%1')")
+                          .arg(QLatin1String(title));
+    return statements;
+}
+
+QString PgDialect::createSettingsTable() const {
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS Settings (SettingID") + kCounter +
+           QStringLiteral(", ") + textColumn(QStringLiteral("Description"), 50, true) +
+           QStringLiteral(", ") + textColumn(QStringLiteral("Value"), 255) + QLatin1Char(')');
+}
+
+QString PgDialect::createPredefinedListTable() const {
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS PredefinedList (PredListID") + kCounter +
+           QStringLiteral(", ") + textColumn(QStringLiteral("FirstName"), 30, true) +
+           QStringLiteral(", ") + textColumn(QStringLiteral("LastName"), 30, true) +
+           QStringLiteral(", LabelTypeID integer, ") + textColumn(QStringLiteral("RFCardID"), 15) +
+           QLatin1Char(')');
+}
+
+QStringList PgDialect::upgradeIndexes() const {
+    // A card number is registered once, whichever station registers it (letter case ignored).
+    return {QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS PredefinedList_RFCardID "
+                           "ON PredefinedList (RFCardID)")};
+}
+
+QString PgDialect::labelSummaryReportSelect() const {
+    return QStringLiteral("SELECT Labels.ID, Labels.BadgeName, Labels.Name, Labels.LogInTime, "
+                          "Labels.LogOutTime, Labels.Field1, Labels.Field2, Labels.Fiedl3, "
+                          "Labels.Field4, Labels.Field5, Labels.Field6, Labels.Field7, "
+                          "Labels.Field8, Labels.Field9, Labels.Field10, ") +
+           minutesBetween(QStringLiteral("Labels.LogInTime"), QStringLiteral("Labels.LogOutTime")) +
+           QStringLiteral(" AS Minutes FROM Labels ORDER BY Labels.ID");
+}
+
+QStringList PgDialect::replaceView(const QString& name, const QString& select) const {
+    return {QStringLiteral("DROP VIEW ") + identifier(name),
+            QStringLiteral("CREATE VIEW ") + identifier(name) + QStringLiteral(" AS ") + select};
+}
+
+QString PgDialect::viewExistsQuery() const {
+    return QStringLiteral("SELECT viewname FROM pg_views WHERE schemaname = current_schema() "
+                          "AND viewname = lower(?)");
+}
+
+QString PgDialect::minutesBetween(const QString& from, const QString& to) const {
+    return QStringLiteral("(CAST(EXTRACT(EPOCH FROM (date_trunc('minute', CAST(%2 AS timestamp)) - "
+                          "date_trunc('minute', CAST(%1 AS timestamp)))) AS bigint) / 60)")
+        .arg(from, to);
+}
+
+QString PgDialect::addMinutes(const QString& date, const QString& minutes) const {
+    return asDateText(QStringLiteral("CAST(%1 AS timestamp) + CAST(CAST(%2 AS text) AS integer) * "
+                                     "INTERVAL '1 minute'")
+                          .arg(date, minutes));
+}
+
+QString PgDialect::dayAtTime(const QString& date, const QString& clockTime) const {
+    return asDateText(
+        QStringLiteral("CAST(CAST(%1 AS timestamp) AS date) + CAST(CAST(%2 AS text) AS time)")
+            .arg(date, clockTime));
+}
+
+QString PgDialect::likeEscape() const {
+    return QStringLiteral(" ESCAPE '\\'");
+}
+
+QString PgDialect::nullSafeEquals(const QString& a, const QString& b) const {
+    return a + QStringLiteral(" IS NOT DISTINCT FROM ") + b;
+}
+
+QString PgDialect::beginWrite() const {
+    return QStringLiteral("BEGIN; ") + QLatin1String(kWriteLock);
+}
+
+QString PgDialect::placeholders(const QString& sql) const {
+    return numberedPlaceholders(sql, nullptr);
+}
+
+QString PgDialect::identifier(const QString& name) const {
+    return quoted(name.toLower());
+}
+
+QString PgDialect::nullsOrder(bool descending) const {
+    return descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+}
+
+const PgDialect& PgSql() {
+    static const PgDialect pg;
+    return pg;
+}
+
+} // namespace zelkora::db

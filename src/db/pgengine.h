@@ -1,0 +1,60 @@
+#pragma once
+
+#include "db/engine.h"
+#include "db/sqldialect.h"
+
+namespace zelkora::db {
+
+// PostgreSQL through libpq: one connection per thread, statements prepared on the server once
+// per connection, values sent and read as text. Tables and columns are stored under their
+// unquoted (lower-case) names; result fields come back under the schema's own spelling. Text
+// columns are citext, so comparisons ignore letter case as they do on SQLite; dates are
+// timestamp(0) and read back as "YYYY-MM-DD HH:MM:SS". Write transactions take one advisory
+// lock first, so they run one after the other across stations as SQLite's BEGIN IMMEDIATE does
+// on one file: a look-up and the change that depends on it are never interleaved with another
+// station's.
+class PgDialect final : public SqlDialect {
+public:
+    QString driverName() const override;
+    QString engineName() const override;
+    bool openExisting(QSqlDatabase& db, const QString& path, int busyTimeoutMs,
+                      StationError* error) const override;
+    bool createNew(QSqlDatabase& db, const QString& path, int busyTimeoutMs,
+                   StationError* error) const override;
+    void setBusyTimeout(QSqlDatabase& db, int busyTimeoutMs) const override;
+    StationError translate(const QSqlDatabase& db, const QSqlError& error) const override;
+    QStringList deliveredSchema() const override;
+    QString createSettingsTable() const override;
+    QString createPredefinedListTable() const override;
+    QStringList upgradeIndexes() const override;
+    QString labelSummaryReportSelect() const override;
+    QStringList replaceView(const QString& name, const QString& select) const override;
+    QString viewExistsQuery() const override;
+    QString minutesBetween(const QString& from, const QString& to) const override;
+    QString addMinutes(const QString& date, const QString& minutes) const override;
+    QString dayAtTime(const QString& date, const QString& clockTime) const override;
+    QString likeEscape() const override;
+    QString nullSafeEquals(const QString& a, const QString& b) const override;
+    QString beginWrite() const override;
+    QString placeholders(const QString& sql) const override;
+    QString identifier(const QString& name) const override;
+    QString nullsOrder(bool descending) const override;
+};
+
+const PgDialect& PgSql();
+
+// Opens a connection to the server; nullptr with a clear `error` (kErrServerDown when the server
+// cannot be reached) otherwise.
+std::unique_ptr<EngineSession> OpenPgSession(const ServerConfig& config, int busyTimeoutMs,
+                                             StationError* error);
+
+// The error of a lost or unreachable server.
+StationError ServerLostError(const ServerConfig& config, const QString& reason = {});
+
+// Runs `sql` (statements without rows, separated by ";") on a new connection to `config` with
+// its database replaced by `database`; for creating and dropping databases, and the "Test
+// connection" button. The server's version goes to `serverVersion` when given.
+bool PgAdminExecute(const ServerConfig& config, const QString& database, const QString& sql,
+                    StationError* error, QString* serverVersion = nullptr);
+
+} // namespace zelkora::db

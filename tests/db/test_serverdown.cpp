@@ -1,0 +1,104 @@
+// A PostgreSQL server that goes away in the middle of a check-in and comes back: a clear error,
+// no half-stored visit, and the next call works again without a restart. The test runs a server
+// of its own (the run's shared one must stay up for the other tests).
+#include "db/engine.h"
+#include "db/pgengine.h"
+#include "dbtestsupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace zelkora {
+namespace {
+
+class ServerDownTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        if (!test::TestsOnServer())
+            GTEST_SKIP() << "PostgreSQL only: the station's database server stops and restarts";
+        m_shared = db::CurrentServer();
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_EQ(server(QStringLiteral("start")), 0);
+        QFile env(m_dir.path() + QStringLiteral("/env"));
+        ASSERT_TRUE(env.open(QIODevice::ReadOnly));
+        db::ServerConfig own = m_shared;
+        for (const QByteArray& line : env.readAll().split('\n')) {
+            if (line.startsWith("ZELKORA_TEST_PG_PORT="))
+                own.port = line.mid(21).toInt();
+        }
+        StationError error;
+        ASSERT_TRUE(db::PgAdminExecute(own, QStringLiteral("postgres"),
+                                       QStringLiteral("CREATE DATABASE station"), &error))
+            << error.description.toStdString();
+        own.database = QStringLiteral("station");
+        own.connectTimeoutSeconds = 2;
+        db::UseServer(own);
+        QString why;
+        ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), nullptr, &why)) << why.toStdString();
+        ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
+    }
+    void TearDown() override {
+        db::ReleaseConnection();
+        if (m_shared.isServer()) {
+            server(QStringLiteral("stop"));
+            db::UseServer(m_shared);
+        }
+        DatabaseTest::TearDown();
+    }
+    int server(const QString& action) {
+        return QProcess::execute(QStringLiteral("bash"),
+                                 {QStringLiteral(PG_TEST_SERVER), action, m_dir.path()});
+    }
+    static StationError checkIn(const QString& name) {
+        return db::RunSP(QStringLiteral("qAddLabel"), addLabelParametersFor(name));
+    }
+    static int visits() {
+        db::RecordSet rows;
+        const StationError error =
+            db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows);
+        return error.isError() ? -1 : rows.value(0, 0).toInt();
+    }
+
+    db::ServerConfig m_shared;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ServerDownTest, ServerStoppedMidCheckInStoresNothingSaysSoAndTheNextCheckInWorks) {
+    ASSERT_FALSE(checkIn(QStringLiteral("Before")).isError());
+    ASSERT_EQ(visits(), 1);
+
+    // The visit is inserted, then the server goes away before the commit.
+    const StationError halfway = db::RunInTransaction([&]() -> StationError {
+        if (StationError e = checkIn(QStringLiteral("Halfway")); e.isError())
+            return e;
+        EXPECT_EQ(server(QStringLiteral("halt")), 0);
+        return db::RunSP(QStringLiteral("qLogOut"),
+                         {{QStringLiteral("@LogOutTime"), db::ParamTime, 8,
+                           QDateTime(QDate(2024, 3, 1), QTime(10, 0))},
+                          {QStringLiteral("@ID"), db::ParamInteger, 4, 1}});
+    });
+    ASSERT_TRUE(halfway.isError());
+    EXPECT_EQ(halfway.number, db::kErrServerDown) << halfway;
+    EXPECT_TRUE(halfway.description.contains(QStringLiteral("cannot be reached"))) << halfway;
+    EXPECT_TRUE(halfway.source.contains(QStringLiteral("DAL--Database"))) << halfway;
+
+    // While it is down every call says so, at once.
+    const StationError down = checkIn(QStringLiteral("While down"));
+    EXPECT_EQ(down.number, db::kErrServerDown) << down;
+    EXPECT_TRUE(down.description.contains(QStringLiteral("cannot be reached"))) << down;
+
+    // Back again: the station goes on without a restart, and nothing of the half visit is there.
+    ASSERT_EQ(server(QStringLiteral("resume")), 0);
+    const StationError after = checkIn(QStringLiteral("After"));
+    EXPECT_FALSE(after.isError()) << after;
+    db::RecordSet names;
+    ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT Name FROM Labels ORDER BY ID"), &names)
+                     .isError());
+    ASSERT_EQ(names.rowCount(), 2);
+    EXPECT_EQ(names.value(0, 0).toString(), QStringLiteral("Before"));
+    EXPECT_EQ(names.value(1, 0).toString(), QStringLiteral("After"));
+}
+
+} // namespace
+} // namespace zelkora
