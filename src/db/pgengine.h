@@ -23,11 +23,7 @@ public:
                    StationError* error) const override;
     void setBusyTimeout(QSqlDatabase& db, int busyTimeoutMs) const override;
     StationError translate(const QSqlDatabase& db, const QSqlError& error) const override;
-    QStringList deliveredSchema() const override;
-    QString createSettingsTable() const override;
-    QString createPredefinedListTable() const override;
     QStringList upgradeIndexes() const override;
-    QString labelSummaryReportSelect() const override;
     QStringList replaceView(const QString& name, const QString& select) const override;
     QString viewExistsQuery() const override;
     QString minutesBetween(const QString& from, const QString& to) const override;
@@ -39,6 +35,12 @@ public:
     QString placeholders(const QString& sql) const override;
     QString identifier(const QString& name) const override;
     QString nullsOrder(bool descending) const override;
+
+protected:
+    QString textColumn(const QString& name, int length, bool notNull) const override;
+    QString dateColumn(const QString& name) const override;
+    QString counterColumn() const override;
+    QStringList schemaPrerequisites() const override;
 };
 
 const PgDialect& PgSql();

@@ -41,14 +41,15 @@ public:
     virtual StationError translate(const QSqlDatabase& db, const QSqlError& error) const = 0;
 
     // The delivered schema: tables Labels and LabelTypes with its default titles, the views
-    // qButtons, qGetLastLabelID and qLabelSummaryReport, and their indexes.
-    virtual QStringList deliveredSchema() const = 0;
+    // qButtons, qGetLastLabelID and qLabelSummaryReport, and their indexes. One schema for every
+    // engine, written in the column pieces below.
+    QStringList deliveredSchema() const;
     // The tables the schema upgrade adds, and the indexes that go with them.
-    virtual QString createSettingsTable() const = 0;
-    virtual QString createPredefinedListTable() const = 0;
+    QString createSettingsTable() const;
+    QString createPredefinedListTable() const;
     virtual QStringList upgradeIndexes() const = 0;
     // The select qLabelSummaryReport receives in the one-time conversion.
-    virtual QString labelSummaryReportSelect() const = 0;
+    QString labelSummaryReportSelect() const;
 
     // Statements that replace view `name` with `select`, run in one transaction.
     virtual QStringList replaceView(const QString& name, const QString& select) const = 0;
@@ -81,6 +82,17 @@ public:
 
     // `name` as a quoted identifier.
     static QString quoted(const QString& name);
+
+protected:
+    // The engine's column of text of at most `length` characters, compared without regard to
+    // letter case.
+    virtual QString textColumn(const QString& name, int length, bool notNull) const = 0;
+    // The engine's column of stored date text, refusing anything else.
+    virtual QString dateColumn(const QString& name) const = 0;
+    // What follows a counter column's name: its type, numbering and key.
+    virtual QString counterColumn() const = 0;
+    // Statements the schema needs before its tables (extensions of the engine).
+    virtual QStringList schemaPrerequisites() const { return {}; }
 };
 
 // The dialect of the engine in force (CurrentEngine(), engine.h).

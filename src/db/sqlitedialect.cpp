@@ -22,23 +22,6 @@ namespace {
 
 // The texts of the schema's columns with their lengths; CHECK constraints named
 // "<column>_max<length>" let error messages name the column.
-QString textColumn(const QString& name, int length, bool notNull = false) {
-    return SqlDialect::quoted(name) + QStringLiteral(" varchar(%1) COLLATE NOCASE").arg(length) +
-           (notNull ? QStringLiteral(" NOT NULL") : QString()) +
-           QStringLiteral(" CONSTRAINT %1 CHECK(length(%2) <= %3)")
-               .arg(SqlDialect::quoted(name + QStringLiteral("_max%1").arg(length)),
-                    SqlDialect::quoted(name))
-               .arg(length);
-}
-
-QString dateColumn(const QString& name) {
-    return SqlDialect::quoted(name) +
-           QStringLiteral(" DATETIME CONSTRAINT %1 CHECK(%2 IS NULL OR %2 IS "
-                          "strftime('%Y-%m-%d %H:%M:%S', %2))")
-               .arg(SqlDialect::quoted(name + QStringLiteral("_date")), SqlDialect::quoted(name));
-}
-
-const QString kCounter = QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
 
 QString uriFor(const QString& path) {
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
@@ -238,69 +221,10 @@ StationError SqliteError(long code, const QString& text) {
     return e;
 }
 
-QStringList SqliteDialect::deliveredSchema() const {
-    QStringList labels{QStringLiteral("ID") + kCounter,
-                       QStringLiteral("TypeID INTEGER"),
-                       textColumn(QStringLiteral("BadgeName"), 50),
-                       textColumn(QStringLiteral("Name"), 50),
-                       dateColumn(QStringLiteral("LogInTime")),
-                       dateColumn(QStringLiteral("LogOutTime"))};
-    for (const char* field : {"Field1", "Field2", "Fiedl3", "Field4", "Field5", "Field6", "Field7",
-                              "Field8", "Field9", "Field10"})
-        labels << textColumn(QLatin1String(field), 50);
-
-    QStringList statements{
-        QStringLiteral("CREATE TABLE Labels (") + labels.join(QStringLiteral(", ")) +
-            QLatin1Char(')'),
-        QStringLiteral("CREATE TABLE LabelTypes (ID") + kCounter + QStringLiteral(", ") +
-            textColumn(QStringLiteral("Description"), 50) + QLatin1Char(')'),
-        // Reports and the check-out list select by check-in time; the card swipe and the
-        // automatic logout look only at open visits.
-        QStringLiteral("CREATE INDEX Labels_LogInTime ON Labels (LogInTime)"),
-        QStringLiteral("CREATE INDEX Labels_OpenByCard ON Labels (Field4, LogInTime) "
-                       "WHERE LogOutTime IS NULL"),
-        QStringLiteral("CREATE INDEX Labels_OpenByType ON Labels (TypeID, LogInTime) "
-                       "WHERE LogOutTime IS NULL"),
-        QStringLiteral("CREATE VIEW qButtons AS SELECT LabelTypes.Description AS "
-                       "\"LabelTypes.Description\" FROM LabelTypes ORDER BY LabelTypes.ID"),
-        QStringLiteral("CREATE VIEW qGetLastLabelID AS SELECT Labels.ID FROM Labels "
-                       "ORDER BY Labels.ID DESC LIMIT 1"),
-        QStringLiteral("CREATE VIEW qLabelSummaryReport AS ") + labelSummaryReportSelect(),
-    };
-    for (const char* title :
-         {"Visitor", "Contractor", "Vendor", "Employee", "Delivery", "Interview", "Guest"})
-        statements << QStringLiteral("INSERT INTO LabelTypes (Description) VALUES ('%1')")
-                          .arg(QLatin1String(title));
-    return statements;
-}
-
-QString SqliteDialect::createSettingsTable() const {
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS Settings (SettingID") + kCounter +
-           QStringLiteral(", ") + textColumn(QStringLiteral("Description"), 50, true) +
-           QStringLiteral(", ") + textColumn(QStringLiteral("Value"), 255) + QLatin1Char(')');
-}
-
-QString SqliteDialect::createPredefinedListTable() const {
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS PredefinedList (PredListID") + kCounter +
-           QStringLiteral(", ") + textColumn(QStringLiteral("FirstName"), 30, true) +
-           QStringLiteral(", ") + textColumn(QStringLiteral("LastName"), 30, true) +
-           QStringLiteral(", LabelTypeID integer, ") + textColumn(QStringLiteral("RFCardID"), 15) +
-           QLatin1Char(')');
-}
-
 QStringList SqliteDialect::upgradeIndexes() const {
     // The card swipe looks cards up by number.
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS PredefinedList_RFCardID "
                            "ON PredefinedList (RFCardID)")};
-}
-
-QString SqliteDialect::labelSummaryReportSelect() const {
-    return QStringLiteral("SELECT Labels.ID, Labels.BadgeName, Labels.Name, Labels.LogInTime, "
-                          "Labels.LogOutTime, Labels.Field1, Labels.Field2, Labels.Fiedl3, "
-                          "Labels.Field4, Labels.Field5, Labels.Field6, Labels.Field7, "
-                          "Labels.Field8, Labels.Field9, Labels.Field10, ") +
-           minutesBetween(QStringLiteral("Labels.LogInTime"), QStringLiteral("Labels.LogOutTime")) +
-           QStringLiteral(" AS Minutes FROM Labels ORDER BY Labels.ID");
 }
 
 QStringList SqliteDialect::replaceView(const QString& name, const QString& select) const {
@@ -366,6 +290,26 @@ QString SqlDialect::quoted(const QString& name) {
 const SqliteDialect& SqliteSql() {
     static const SqliteDialect sqlite;
     return sqlite;
+}
+
+QString SqliteDialect::textColumn(const QString& name, int length, bool notNull) const {
+    return SqlDialect::quoted(name) + QStringLiteral(" varchar(%1) COLLATE NOCASE").arg(length) +
+           (notNull ? QStringLiteral(" NOT NULL") : QString()) +
+           QStringLiteral(" CONSTRAINT %1 CHECK(length(%2) <= %3)")
+               .arg(SqlDialect::quoted(name + QStringLiteral("_max%1").arg(length)),
+                    SqlDialect::quoted(name))
+               .arg(length);
+}
+
+QString SqliteDialect::dateColumn(const QString& name) const {
+    return SqlDialect::quoted(name) +
+           QStringLiteral(" DATETIME CONSTRAINT %1 CHECK(%2 IS NULL OR %2 IS "
+                          "strftime('%Y-%m-%d %H:%M:%S', %2))")
+               .arg(SqlDialect::quoted(name + QStringLiteral("_date")), SqlDialect::quoted(name));
+}
+
+QString SqliteDialect::counterColumn() const {
+    return QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
 }
 
 } // namespace zelkora::db

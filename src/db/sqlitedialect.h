@@ -34,11 +34,7 @@ public:
                    StationError* error) const override;
     void setBusyTimeout(QSqlDatabase& db, int busyTimeoutMs) const override;
     StationError translate(const QSqlDatabase& db, const QSqlError& error) const override;
-    QStringList deliveredSchema() const override;
-    QString createSettingsTable() const override;
-    QString createPredefinedListTable() const override;
     QStringList upgradeIndexes() const override;
-    QString labelSummaryReportSelect() const override;
     QStringList replaceView(const QString& name, const QString& select) const override;
     QString viewExistsQuery() const override;
     QString minutesBetween(const QString& from, const QString& to) const override;
@@ -50,6 +46,11 @@ public:
     QString placeholders(const QString& sql) const override { return sql; }
     // The key column of `table`, empty when it has none.
     QString primaryKey(const QSqlDatabase& db, const QString& table) const;
+
+protected:
+    QString textColumn(const QString& name, int length, bool notNull) const override;
+    QString dateColumn(const QString& name) const override;
+    QString counterColumn() const override;
 
 private:
     bool configure(QSqlDatabase& db, const QString& path, StationError* error) const;
