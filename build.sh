@@ -38,12 +38,7 @@ case "$action" in
     test)
         # Tests run without a display, in a US English locale.
         export QT_QPA_PLATFORM=offscreen LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
-        retry=()
-        # LeakSanitizer's tracer can crash at a test program's exit on a loaded machine after
-        # every test passed ("Tracer caught signal 11"); a failed test runs once more, so only
-        # a test failing twice fails the run.
-        if [ "${ZELKORA_SANITIZE:-0}" = 1 ]; then retry=(--repeat until-pass:2); fi
-        ctest --test-dir "$builddir" --output-on-failure --parallel "$(nproc)" "${retry[@]}" ;;
+        ctest --test-dir "$builddir" --output-on-failure --parallel "$(nproc)" ;;
     package)
         (cd "$builddir" && cpack -G DEB)
         ls "$builddir"/zelkora_*.deb ;;
