@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sys/resource.h>
 
 using namespace zelkora;
 using namespace zelkora::bench;
@@ -44,6 +45,15 @@ Figures figures(std::vector<double> values) {
     return f;
 }
 
+// Each station swipes cards of its own, numbered from kFirstCard in blocks per station.
+constexpr int kFirstCard = 1000000;
+constexpr int kCardsPerStationBlock = 1000;
+constexpr int kCardsPerStation = 500;
+
+QString cardNumber(int station, int card) {
+    return QString::number(kFirstCard + station * kCardsPerStationBlock + card);
+}
+
 QString scriptPath() {
     return QStringLiteral(ZELKORA_SOURCE_DIR "/scripts/pg-test-server.sh");
 }
@@ -58,8 +68,7 @@ int worker(const QString& op, int station, int ops, qint64 startAt) {
         const auto start = SteadyClock::now();
         if (op == QLatin1String("swipe")) {
             // Each station swipes its own cards, in then out.
-            const QString card =
-                QStringLiteral("%1").arg(station * 1000 + (i / 2) % 500, 10, 10, QLatin1Char('0'));
+            const QString card = cardNumber(station, (i / 2) % kCardsPerStation);
             const CardSwipeResult result =
                 ProcessCardSwipe(card, [](int) { return QStringLiteral("Visitor"); });
             if (result.outcome == CardSwipeResult::Outcome::DatabaseError)
@@ -112,11 +121,11 @@ std::vector<double> runStations(const QString& op, int stations, int ops,
 void registerCards(int stations) {
     check(db::RunInTransaction([&] {
               for (int s = 0; s < stations; ++s)
-                  for (int c = 0; c < 500; ++c)
+                  for (int c = 0; c < kCardsPerStation; ++c)
                       if (StationError e = db::RunSQL(
                               QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, LastName, "
                                              "FirstName, RFCardID) VALUES (0, 'L', 'F', ?)"),
-                              {QStringLiteral("%1").arg(s * 1000 + c, 10, 10, QLatin1Char('0'))});
+                              {cardNumber(s, c)});
                           e.isError())
                           return e;
               return StationError{};
@@ -262,28 +271,36 @@ int main(int argc, char* argv[]) {
                 if (line.startsWith("ZELKORA_TEST_PG_BINDIR="))
                     bindir = QString::fromUtf8(line.mid(23));
     }
+    // The statements the data layer sends (its statement log, log_statement = all), with the
+    // same values. pgbench's prepared mode cannot send two statements in one message, so BEGIN
+    // and the lock are two round trips here where the data layer sends them as one. A client's
+    // variables live across its transactions: :i counts its swipes, even ones check in and odd
+    // ones check out the card the one before checked in, as a station's worker does.
+    const QString insertLabel = QStringLiteral(
+        "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, Field1, Field2, Fiedl3, Field4, "
+        "Field5, Field6, Field7, Field8, Field9, Field10) VALUES (0, :badge, %1, :ts, NULL, NULL, "
+        "NULL, %2, NULL, NULL, NULL, NULL, NULL, NULL) RETURNING ID;\n");
+    const QString beginWrite =
+        QStringLiteral("BEGIN;\nSELECT pg_advisory_xact_lock(%1);\n").arg(db::kWriteLockKey);
+    const QString openVisit = QStringLiteral(
+        "SELECT ID FROM Labels WHERE Field4 = :card AND LogOutTime Is Null ORDER BY LogInTime "
+        "DESC, ID DESC");
     const QString scripts[][2] = {
         {QStringLiteral("swipe"),
-         QStringLiteral(
-             "\\set card random(0, 499)\n"
-             "BEGIN;\n"
-             "SELECT pg_advisory_xact_lock(1516596331);\n"
-             "SELECT PredListID, FirstName, LastName, LabelTypeID FROM PredefinedList "
-             "WHERE RFCardID = lpad((:client_id * 1000 + :card)::text, 10, '0');\n"
-             "SELECT ID FROM Labels WHERE Field4 = lpad((:client_id * 1000 + "
-             ":card)::text, 10, '0') AND LogOutTime IS NULL ORDER BY LogInTime DESC;\n"
-             "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, Field4) VALUES "
-             "(0, 'Visitor', 'F L', left(CAST(CAST(now() AS timestamp(0)) AS text), 19), NULL) "
-             "RETURNING ID;\n"
-             "COMMIT;\n")},
+         QStringLiteral("\\set card %1 + :client_id * %2 + (:i / 2) % %3\n")
+                 .arg(kFirstCard)
+                 .arg(kCardsPerStationBlock)
+                 .arg(kCardsPerStation) +
+             QStringLiteral("SELECT FirstName, LastName, LabelTypeID FROM PredefinedList WHERE "
+                            "RFCardID = :card;\n") +
+             beginWrite + QStringLiteral("\\if :i % 2 = 0\n") + openVisit + QStringLiteral(";\n") +
+             insertLabel.arg(QStringLiteral(":name"), QStringLiteral(":card")) +
+             QStringLiteral("\\else\n") + openVisit + QStringLiteral(" \\gset\n") +
+             QStringLiteral("UPDATE Labels SET LogOutTime = :ts WHERE ID = :id;\n\\endif\n") +
+             QStringLiteral("COMMIT;\n\\set i :i + 1\n")},
         {QStringLiteral("check-in"),
-         QStringLiteral(
-             "BEGIN;\n"
-             "SELECT pg_advisory_xact_lock(1516596331);\n"
-             "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime) VALUES (0, "
-             "'Visitor', 'Bench', left(CAST(CAST(now() AS timestamp(0)) AS text), 19)) RETURNING "
-             "ID;\n"
-             "COMMIT;\n")},
+         beginWrite + insertLabel.arg(QStringLiteral(":bench"), QStringLiteral("NULL")) +
+             QStringLiteral("COMMIT;\n")},
     };
     const QString pgbench = bindir + QStringLiteral("/pgbench");
     if (!QFileInfo::exists(pgbench)) {
@@ -299,13 +316,37 @@ int main(int argc, char* argv[]) {
             for (int n : counts) {
                 QProcess bench;
                 bench.setWorkingDirectory(dir.path());
-                bench.start(pgbench,
-                            {QStringLiteral("-n"), QStringLiteral("-M"), QStringLiteral("prepared"),
-                             QStringLiteral("-l"), QStringLiteral("-f"), file, QStringLiteral("-c"),
-                             QString::number(n), QStringLiteral("-j"), QString::number(n),
-                             QStringLiteral("-t"), QString::number(ops), QStringLiteral("-h"),
-                             server.host, QStringLiteral("-p"), QString::number(server.port),
-                             QStringLiteral("-U"), server.user, server.database});
+                const QString now =
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                bench.start(pgbench, {QStringLiteral("-n"),
+                                      QStringLiteral("-M"),
+                                      QStringLiteral("prepared"),
+                                      QStringLiteral("-D"),
+                                      QStringLiteral("i=0"),
+                                      QStringLiteral("-D"),
+                                      QStringLiteral("ts=") + now,
+                                      QStringLiteral("-D"),
+                                      QStringLiteral("badge=Visitor"),
+                                      QStringLiteral("-D"),
+                                      QStringLiteral("name=F L"),
+                                      QStringLiteral("-D"),
+                                      QStringLiteral("bench=Bench"),
+                                      QStringLiteral("-l"),
+                                      QStringLiteral("-f"),
+                                      file,
+                                      QStringLiteral("-c"),
+                                      QString::number(n),
+                                      QStringLiteral("-j"),
+                                      QString::number(n),
+                                      QStringLiteral("-t"),
+                                      QString::number(ops),
+                                      QStringLiteral("-h"),
+                                      server.host,
+                                      QStringLiteral("-p"),
+                                      QString::number(server.port),
+                                      QStringLiteral("-U"),
+                                      server.user,
+                                      server.database});
                 if (!bench.waitForFinished(600000) || bench.exitCode() != 0)
                     fail("pgbench", QString::fromLocal8Bit(bench.readAllStandardError()));
                 printRow("pgbench (same SQL)", qPrintable(op), n,
@@ -313,6 +354,39 @@ int main(int argc, char* argv[]) {
             }
         }
     }
+
+    // A long read of every visit: streamed in slices it needs little memory, where a detached
+    // copy of the whole result holds every row. The peak is measured first for the stream.
+    auto peakKb = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_maxrss);
+    };
+    const QString everyVisit = QStringLiteral("SELECT ID, TypeID, BadgeName, Name, LogInTime, "
+                                              "LogOutTime, Field4 FROM Labels ORDER BY ID");
+    const double before = peakKb();
+    auto began = SteadyClock::now();
+    qint64 streamed = 0;
+    check(db::RunSQLForEach(everyVisit, {}, 500,
+                            [&](const db::RecordSet& slice) {
+                                streamed += slice.rowCount();
+                                return true;
+                            }),
+          "long read");
+    const double streamMs = msSince(began);
+    const double afterStream = peakKb();
+    began = SteadyClock::now();
+    db::RecordSet whole;
+    check(db::RunSQLReturnRS(everyVisit, &whole), "whole read");
+    const double wholeMs = msSince(began);
+    const int wholeRows = whole.rowCount();
+    whole.clear();
+    const double afterWhole = peakKb();
+    std::printf("PostgreSQL long read of %lld visits: in 500-row slices %.0f ms, peak memory +%.1f "
+                "MB; as one detached result (%d rows) %.0f ms, peak memory +%.1f MB\n",
+                static_cast<long long>(streamed), streamMs, (afterStream - before) / 1024.0,
+                wholeRows, wholeMs, (afterWhole - afterStream) / 1024.0);
+
     db::ReleaseConnection();
     db::UseEmbedded();
     QProcess::execute(QStringLiteral("bash"), {scriptPath(), QStringLiteral("stop"), serverDir});

@@ -261,6 +261,7 @@ StationError RunSQLForEach(const QString& sql, const QVariantList& values, int s
         return Raised(error, routine, sql);
 
     const int perSlice = sliceRows > 0 ? sliceRows : 500;
+    statement->readInBatches(perSlice);
     Statement::Step step = statement->step(&error);
     const QStringList names = statement->fieldNames();
     const int columns = statement->columnCount();

@@ -20,9 +20,6 @@ namespace {
 
 const QString kEngine = QStringLiteral("PostgreSQL");
 
-// The advisory lock every write transaction takes first (an arbitrary constant, "Zelk").
-constexpr const char kWriteLock[] = "SELECT pg_advisory_xact_lock(1516596331)";
-
 // Type OIDs of the results the layer reads.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700;
@@ -200,12 +197,8 @@ public:
 
     bool bind(const QVariantList& values, StationError* error) override;
     Step step(StationError* error) override;
-    void reset() override {
-        if (m_result)
-            PQclear(m_result);
-        m_result = nullptr;
-        m_row = -1;
-    }
+    void reset() override;
+    void readInBatches(int rows) override { m_batch = qMax(0, rows); }
     int columnCount() const override { return m_result ? PQnfields(m_result) : m_describedColumns; }
     const QStringList& fieldNames() override;
     QVariant value(int column) const override;
@@ -214,6 +207,9 @@ public:
 
 private:
     bool run(StationError* error);
+    // A long read runs as a cursor the rows are fetched from a batch at a time.
+    bool openCursor(StationError* error);
+    bool fetch(StationError* error);
 
     PgSession* m_session;
     QByteArray m_name;
@@ -228,6 +224,9 @@ private:
     int m_describedColumns = 0;
     QStringList m_names;
     bool m_namesRead = false;
+    int m_batch = 0;           // rows per fetch of a long read; 0 reads the whole result
+    bool m_cursorOpen = false; // the long read's cursor exists on the server
+    bool m_cursorEnd = false;  // its last batch has been fetched
 };
 
 class PgSession final : public EngineSession {
@@ -450,13 +449,77 @@ bool PgStatement::run(StationError* error) {
 
 Statement::Step PgStatement::step(StationError* error) {
     if (m_row < 0) {
-        if (!run(error))
+        if (!(m_batch > 0 ? openCursor(error) : run(error)))
             return Step::Failed;
         m_row = 0;
     } else {
         ++m_row;
+        if (m_cursorOpen && !m_cursorEnd && m_row >= PQntuples(m_result)) {
+            if (!fetch(error))
+                return Step::Failed;
+            m_row = 0;
+        }
     }
     return m_row < PQntuples(m_result) ? Step::Row : Step::Done;
+}
+
+void PgStatement::reset() {
+    if (m_result)
+        PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    if (m_cursorOpen) {
+        m_cursorOpen = false;
+        // A failed transaction has dropped the cursor with everything else.
+        PGconn* conn = m_session->conn();
+        if (!m_session->closing() && m_session->usable() &&
+            PQtransactionStatus(conn) != PQTRANS_INERROR) {
+            StationError ignored;
+            m_session->execute(QStringLiteral("CLOSE c") + QString::fromLatin1(m_name), &ignored);
+        }
+    }
+}
+
+bool PgStatement::openCursor(StationError* error) {
+    // WITH HOLD: the cursor outlives the statement's own transaction, so a read outside a
+    // transaction streams as well; the server keeps what the station has not fetched yet.
+    const QString sql = QStringLiteral("DECLARE c%1 NO SCROLL CURSOR WITH HOLD FOR %2")
+                            .arg(QString::fromLatin1(m_name), m_sql);
+    QVarLengthArray<const char*, 16> pointers(m_values.size());
+    QVarLengthArray<int, 16> lengths(m_values.size());
+    for (qsizetype i = 0; i < m_values.size(); ++i) {
+        pointers[i] = m_nulls.at(i) ? nullptr : m_values.at(i).constData();
+        lengths[i] = static_cast<int>(m_values.at(i).size());
+    }
+    PGconn* conn = m_session->conn();
+    PGresult* declared =
+        PQexecParams(conn, sql.toUtf8().constData(), static_cast<int>(m_values.size()), nullptr,
+                     pointers.data(), lengths.data(), m_formats.data(), 0);
+    const bool ok = declared && PQresultStatus(declared) == PGRES_COMMAND_OK;
+    if (!ok)
+        *error = resultError(conn, declared, m_sql, m_session->config());
+    PQclear(declared);
+    if (!ok)
+        return false;
+    m_cursorOpen = true;
+    m_cursorEnd = false;
+    return fetch(error);
+}
+
+bool PgStatement::fetch(StationError* error) {
+    if (m_result)
+        PQclear(m_result);
+    PGconn* conn = m_session->conn();
+    const QByteArray sql = "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM c" + m_name;
+    m_result = PQexec(conn, sql.constData());
+    if (!m_result || PQresultStatus(m_result) != PGRES_TUPLES_OK) {
+        *error = resultError(conn, m_result, m_sql, m_session->config());
+        reset();
+        return false;
+    }
+    m_cursorEnd = PQntuples(m_result) < m_batch;
+    m_namesRead = false;
+    return true;
 }
 
 const QStringList& PgStatement::fieldNames() {
@@ -673,7 +736,7 @@ QString PgDialect::nullSafeEquals(const QString& a, const QString& b) const {
 }
 
 QString PgDialect::beginWrite() const {
-    return QStringLiteral("BEGIN; ") + QLatin1String(kWriteLock);
+    return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(kWriteLockKey);
 }
 
 QString PgDialect::placeholders(const QString& sql) const {

@@ -13,6 +13,9 @@ namespace zelkora::db {
 // lock first, so they run one after the other across stations as SQLite's BEGIN IMMEDIATE does
 // on one file: a look-up and the change that depends on it are never interleaved with another
 // station's.
+// The advisory lock every write transaction takes first (an arbitrary constant, "Zelk").
+constexpr qint64 kWriteLockKey = 1516596331;
+
 class PgDialect final : public SqlDialect {
 public:
     QString driverName() const override;

@@ -29,6 +29,9 @@ public:
     virtual Step step(StationError* error) = 0;
     // Ends the run (a read, a transaction's hold on the file) so the statement can run again.
     virtual void reset() = 0;
+    // Marks a long read: the engine holds at most about `rows` rows at a time instead of the
+    // whole result. SQLite steps through its file anyway.
+    virtual void readInBatches(int rows) { Q_UNUSED(rows); }
 
     virtual int columnCount() const = 0;
     // The names of the result fields.

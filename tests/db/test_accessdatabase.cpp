@@ -250,10 +250,11 @@ TEST_F(AccessDatabaseTest, UpdatableResultWritesChangedRowsAndRefusesChangedRows
     EXPECT_TRUE(counted.UpdateBatch().isError());
 }
 
-TEST_F(AccessDatabaseTest, ForwardReaderHandsSlicesAndReleasesTheFileWhenCancelled) {
-    ZELKORA_SQLITE_ONLY("a WAL checkpoint after the read");
-    ASSERT_FALSE(db::RunInTransaction([] {
-                     for (int i = 0; i < 1050; ++i) {
+namespace {
+
+void addVisits(int count) {
+    ASSERT_FALSE(db::RunInTransaction([count] {
+                     for (int i = 0; i < count; ++i) {
                          const StationError e =
                              db::RunSQL(QStringLiteral("INSERT INTO Labels (Name) VALUES (?)"),
                                         {QStringLiteral("n%1").arg(i)});
@@ -262,18 +263,68 @@ TEST_F(AccessDatabaseTest, ForwardReaderHandsSlicesAndReleasesTheFileWhenCancell
                      }
                      return StationError{};
                  }).isError());
+}
 
+} // namespace
+
+TEST_F(AccessDatabaseTest, ForwardReaderHandsEveryRowInSlicesAndCanBeStoppedAndNested) {
+    addVisits(1050);
+
+    // Every row once, in order, a slice at a time, while the handler runs queries of its own.
     QList<int> sizes;
-    ASSERT_FALSE(db::RunSQLForEach(QStringLiteral("SELECT ID, Name FROM Labels ORDER BY ID"), {},
-                                   100,
+    QStringList names;
+    qlonglong previous = 0;
+    bool ordered = true;
+    ASSERT_FALSE(
+        db::RunSQLForEach(QStringLiteral("SELECT ID, Name FROM Labels ORDER BY ID"), {}, 100,
+                          [&](const RecordSet& slice) {
+                              sizes << slice.rowCount();
+                              for (int r = 0; r < slice.rowCount(); ++r) {
+                                  const qlonglong id = slice.value(r, 0).toLongLong();
+                                  ordered = ordered && id > previous;
+                                  previous = id;
+                                  names << slice.value(r, 1).toString();
+                              }
+                              RecordSet count;
+                              return !db::RunSQLReturnRS(
+                                          QStringLiteral("SELECT COUNT(*) FROM Labels"), &count)
+                                          .isError() &&
+                                     count.value(0, 0).toInt() == 1050;
+                          })
+            .isError());
+    EXPECT_EQ(sizes.size(), 11);
+    EXPECT_EQ(sizes.last(), 50);
+    EXPECT_TRUE(ordered);
+    ASSERT_EQ(names.size(), 1050);
+    EXPECT_EQ(names.first(), QStringLiteral("n0"));
+    EXPECT_EQ(names.last(), QStringLiteral("n1049"));
+
+    // Stopped after two slices, inside a transaction that then writes: the read is released.
+    int slices = 0;
+    ASSERT_FALSE(db::RunInTransaction([&] {
+                     if (StationError e = db::RunSQLForEach(
+                             QStringLiteral("SELECT ID FROM Labels WHERE Name LIKE ?"),
+                             {QStringLiteral("n%")}, 100,
+                             [&](const RecordSet&) { return ++slices < 2; });
+                         e.isError())
+                         return e;
+                     return db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE Name = ?"),
+                                       {QStringLiteral("n0")});
+                 }).isError());
+    EXPECT_EQ(slices, 2);
+    int rows = 0;
+    ASSERT_FALSE(db::RunSQLForEach(QStringLiteral("SELECT ID FROM Labels"), {}, 1000,
                                    [&](const RecordSet& slice) {
-                                       sizes << slice.rowCount();
+                                       rows += slice.rowCount();
                                        return true;
                                    })
                      .isError());
-    EXPECT_EQ(sizes.size(), 11);
-    EXPECT_EQ(sizes.last(), 50);
+    EXPECT_EQ(rows, 1049);
+}
 
+TEST_F(AccessDatabaseTest, ForwardReaderStoppedEarlyReleasesTheFile) {
+    ZELKORA_SQLITE_ONLY("a WAL checkpoint after the read");
+    addVisits(300);
     int slices = 0;
     ASSERT_FALSE(
         db::RunSQLForEach(QStringLiteral("SELECT ID FROM Labels"), {}, 100, [&](const RecordSet&) {
