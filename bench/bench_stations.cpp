@@ -74,17 +74,21 @@ int worker(const QString& op, int station, int ops, qint64 startAt) {
             if (result.outcome == CardSwipeResult::Outcome::DatabaseError)
                 fail("swipe", result.error.description);
         } else {
-            const StationError e = db::RunInTransaction([&] {
-                db::Parameters p{
-                    {QStringLiteral("@TypeID"), db::ParamInteger, 4, 0},
-                    {QStringLiteral("@BadgeName"), db::ParamVarChar, 50, QStringLiteral("Visitor")},
-                    {QStringLiteral("@Name"), db::ParamVarChar, 50, QStringLiteral("Bench")},
-                    {QStringLiteral("@LogInTime"), db::ParamTimeStamp, 8,
-                     QDateTime::currentDateTime()}};
-                for (int f = 1; f <= 10; ++f)
-                    p.append({QStringLiteral("@Field%1").arg(f), db::ParamVarChar, 50, QString()});
-                return db::RunSP(QStringLiteral("qAddLabel"), p);
-            });
+            const StationError e = db::RunInTransaction(
+                [&] {
+                    db::Parameters p{
+                        {QStringLiteral("@TypeID"), db::ParamInteger, 4, 0},
+                        {QStringLiteral("@BadgeName"), db::ParamVarChar, 50,
+                         QStringLiteral("Visitor")},
+                        {QStringLiteral("@Name"), db::ParamVarChar, 50, QStringLiteral("Bench")},
+                        {QStringLiteral("@LogInTime"), db::ParamTimeStamp, 8,
+                         QDateTime::currentDateTime()}};
+                    for (int f = 1; f <= 10; ++f)
+                        p.append(
+                            {QStringLiteral("@Field%1").arg(f), db::ParamVarChar, 50, QString()});
+                    return db::RunSP(QStringLiteral("qAddLabel"), p);
+                },
+                db::WriteScope::newRows());
             check(e, "check-in");
         }
         std::printf("%.4f\n", msSince(start));
@@ -280,8 +284,15 @@ int main(int argc, char* argv[]) {
         "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, Field1, Field2, Fiedl3, Field4, "
         "Field5, Field6, Field7, Field8, Field9, Field10) VALUES (0, :badge, %1, :ts, NULL, NULL, "
         "NULL, %2, NULL, NULL, NULL, NULL, NULL, NULL) RETURNING ID;\n");
-    const QString beginWrite =
-        QStringLiteral("BEGIN;\nSELECT pg_advisory_xact_lock(%1);\n").arg(db::kWriteLockKey);
+    // The locks: a swipe's of its card (the key is the card's number here, a hash of it in the
+    // data layer), a check-in's of new rows only.
+    const QString beginSwipe =
+        QStringLiteral("BEGIN;\nSELECT pg_advisory_xact_lock_shared(%1), pg_advisory_xact_lock(%2, "
+                       ":card);\n")
+            .arg(db::kWriteLockKey)
+            .arg(db::kCardLockSpace);
+    const QString beginCheckIn =
+        QStringLiteral("BEGIN;\nSELECT pg_advisory_xact_lock_shared(%1);\n").arg(db::kWriteLockKey);
     const QString openVisit = QStringLiteral(
         "SELECT ID FROM Labels WHERE Field4 = :card AND LogOutTime Is Null ORDER BY LogInTime "
         "DESC, ID DESC");
@@ -293,13 +304,13 @@ int main(int argc, char* argv[]) {
                  .arg(kCardsPerStation) +
              QStringLiteral("SELECT FirstName, LastName, LabelTypeID FROM PredefinedList WHERE "
                             "RFCardID = :card;\n") +
-             beginWrite + QStringLiteral("\\if :i % 2 = 0\n") + openVisit + QStringLiteral(";\n") +
+             beginSwipe + QStringLiteral("\\if :i % 2 = 0\n") + openVisit + QStringLiteral(";\n") +
              insertLabel.arg(QStringLiteral(":name"), QStringLiteral(":card")) +
              QStringLiteral("\\else\n") + openVisit + QStringLiteral(" \\gset\n") +
              QStringLiteral("UPDATE Labels SET LogOutTime = :ts WHERE ID = :id;\n\\endif\n") +
              QStringLiteral("COMMIT;\n\\set i :i + 1\n")},
         {QStringLiteral("check-in"),
-         beginWrite + insertLabel.arg(QStringLiteral(":bench"), QStringLiteral("NULL")) +
+         beginCheckIn + insertLabel.arg(QStringLiteral(":bench"), QStringLiteral("NULL")) +
              QStringLiteral("COMMIT;\n")},
     };
     const QString pgbench = bindir + QStringLiteral("/pgbench");

@@ -148,37 +148,41 @@ CardSwipeResult ProcessCardSwipe(const QString& cardText, const BadgeTitleSource
     bool badLabelType = false;
 
     // The look-up of the open visit and its change form one transaction, so another station on
-    // the same file cannot check the same card in or out in between.
-    const StationError error = db::RunInTransaction([&]() -> StationError {
-        db::RecordSet open;
-        if (StationError e = db::RunSQLReturnRS(
-                QStringLiteral("SELECT ID FROM Labels WHERE Field4=? AND LogOutTime Is Null "
-                               "ORDER BY LogInTime DESC, ID DESC"),
-                &open, {cardText});
-            e.isError())
+    // the same file cannot check the same card in or out in between; on a server, swipes of other
+    // cards run beside it.
+    const StationError error = db::RunInTransaction(
+        [&]() -> StationError {
+            db::RecordSet open;
+            if (StationError e = db::RunSQLReturnRS(
+                    QStringLiteral("SELECT ID FROM Labels WHERE Field4=? AND LogOutTime Is Null "
+                                   "ORDER BY LogInTime DESC, ID DESC"),
+                    &open, {cardText});
+                e.isError())
+                return e;
+            if (!open.isEmpty()) {
+                result.badgeId = open.value(0, 0);
+                result.outcome = CardSwipeResult::Outcome::CheckedOut;
+                return db::RunSP(QStringLiteral("qLogOut"),
+                                 {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, now},
+                                  {QStringLiteral("@ID"), db::ParamInteger, 4, result.badgeId}});
+            }
+            // A card whose label type is none of the seven has no button to take a title from and
+            // would open a visit of no label type; it cannot check in.
+            if (!labelIndex) {
+                badLabelType = true;
+                return {};
+            }
+            db::ExecResult added;
+            const QString title = badgeTitle ? badgeTitle(*labelIndex) : QString();
+            StationError e = db::RunSP(
+                QStringLiteral("qAddLabel"),
+                addLabelParameters(*labelIndex, title, result.cardHolderName, now, cardText),
+                &added);
+            result.badgeId = added.returnedId;
+            result.outcome = CardSwipeResult::Outcome::CheckedIn;
             return e;
-        if (!open.isEmpty()) {
-            result.badgeId = open.value(0, 0);
-            result.outcome = CardSwipeResult::Outcome::CheckedOut;
-            return db::RunSP(QStringLiteral("qLogOut"),
-                             {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, now},
-                              {QStringLiteral("@ID"), db::ParamInteger, 4, result.badgeId}});
-        }
-        // A card whose label type is none of the seven has no button to take a title from and
-        // would open a visit of no label type; it cannot check in.
-        if (!labelIndex) {
-            badLabelType = true;
-            return {};
-        }
-        db::ExecResult added;
-        const QString title = badgeTitle ? badgeTitle(*labelIndex) : QString();
-        StationError e = db::RunSP(
-            QStringLiteral("qAddLabel"),
-            addLabelParameters(*labelIndex, title, result.cardHolderName, now, cardText), &added);
-        result.badgeId = added.returnedId;
-        result.outcome = CardSwipeResult::Outcome::CheckedIn;
-        return e;
-    });
+        },
+        db::WriteScope::ofCard(cardText));
     if (error.isError())
         return failed(error);
     if (badLabelType) {

@@ -85,23 +85,26 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
     const QString atCheckout2 =
         m_settings.questions[1].DisplayAtCheckout ? entry.answers[1] : QString();
     // The visit and its check-out are one step: a Check Out never leaves an open visit behind.
-    return db::RunInTransaction([&]() -> StationError {
-        db::ExecResult added;
-        if (StationError e = db::RunSP(
-                QStringLiteral("qAddLabel"),
-                addLabelParameters(m_settings.labelIndex, entry, when, atCheckout1, atCheckout2),
-                &added);
-            e.isError())
-            return e;
-        // The ID this insert handed back, not the highest ID: another station may have added a
-        // row at the same moment.
-        *badgeId = added.returnedId.isNull() ? 0 : added.returnedId.toInt();
-        if (!checkOut)
-            return {};
-        return db::RunSP(QStringLiteral("qLogOut"),
-                         {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, when},
-                          {QStringLiteral("@ID"), db::ParamInteger, 4, *badgeId}});
-    });
+    // It changes no row but its own, so on a server other stations' check-ins run beside it.
+    return db::RunInTransaction(
+        [&]() -> StationError {
+            db::ExecResult added;
+            if (StationError e = db::RunSP(QStringLiteral("qAddLabel"),
+                                           addLabelParameters(m_settings.labelIndex, entry, when,
+                                                              atCheckout1, atCheckout2),
+                                           &added);
+                e.isError())
+                return e;
+            // The ID this insert handed back, not the highest ID: another station may have added a
+            // row at the same moment.
+            *badgeId = added.returnedId.isNull() ? 0 : added.returnedId.toInt();
+            if (!checkOut)
+                return {};
+            return db::RunSP(QStringLiteral("qLogOut"),
+                             {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, when},
+                              {QStringLiteral("@ID"), db::ParamInteger, 4, *badgeId}});
+        },
+        db::WriteScope::newRows());
 }
 
 StationError CheckInCommit::savePictures(StoredVisit& visit) {

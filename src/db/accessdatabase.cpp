@@ -329,12 +329,12 @@ StationError ModifyQuery(const QString& name, const QString& sql) {
     return {};
 }
 
-StationError RunInTransaction(const std::function<StationError()>& body) {
+StationError RunInTransaction(const std::function<StationError()>& body, const WriteScope& scope) {
     const QString routine = QStringLiteral("RunInTransaction");
     StationError error;
     ThreadConnection* connection = ThreadConnection::acquire(&error);
-    if (!connection || !connection->begin(&error))
-        return Raised(error, routine, Dialect().beginWrite());
+    if (!connection || !connection->begin(&error, scope))
+        return Raised(error, routine, Dialect().beginWriteWithin(scope));
     const StationError failure = body();
     if (failure.isError()) {
         connection->rollback();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/dberror.h"
+#include "db/engine.h"
 #include "db/parameter.h"
 #include "db/recordset.h"
 #include "util/error.h"
@@ -69,8 +70,11 @@ using SliceHandler = std::function<bool(const RecordSet& slice)>;
 [[nodiscard]] StationError ModifyQuery(const QString& name, const QString& sql);
 
 // Runs `body` in one transaction: committed when it returns no error, else rolled back. Layer
-// calls inside it share the transaction; nested calls become savepoints.
-[[nodiscard]] StationError RunInTransaction(const std::function<StationError()>& body);
+// calls inside it share the transaction; nested calls become savepoints. A `scope` narrower than
+// everything lets transactions of several stations on one server that cannot meet run side by
+// side (a swipe of one card beside a swipe of another); the body must keep within it.
+[[nodiscard]] StationError RunInTransaction(const std::function<StationError()>& body,
+                                            const WriteScope& scope = WriteScope::everything());
 
 // What a caller must do after GetDBSetting or CheckDatabaseVersion; the caller tells the person.
 enum class DbOutcome {

@@ -274,11 +274,19 @@ bool ThreadConnection::execute(const QString& sql, StationError* error) {
     return true;
 }
 
-bool ThreadConnection::begin(StationError* error) {
-    const QString sql =
-        m_depth == 0 ? Dialect().beginWrite() : QStringLiteral("SAVEPOINT zelkora_%1").arg(m_depth);
-    if (!execute(sql, error))
+bool ThreadConnection::begin(StationError* error, const WriteScope& scope) {
+    // An inner transaction keeps to the outer one's scope: it takes no locks of its own.
+    const QString sql = m_depth == 0 ? Dialect().beginWriteWithin(scope)
+                                     : QStringLiteral("SAVEPOINT zelkora_%1").arg(m_depth);
+    if (!execute(sql, error)) {
+        // On a server the transaction may have begun before its lock timed out: left open, it
+        // would fail every later statement of this connection.
+        if (m_depth == 0) {
+            StationError ignored;
+            execute(QStringLiteral("ROLLBACK"), &ignored);
+        }
         return false;
+    }
     ++m_depth;
     return true;
 }

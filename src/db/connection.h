@@ -106,7 +106,7 @@ public:
     Lease prepare(const QString& sql, StationError* error);
 
     // Transactions nest: the outermost is a write transaction, inner ones savepoints.
-    bool begin(StationError* error);
+    bool begin(StationError* error, const WriteScope& scope = WriteScope::everything());
     bool commit(StationError* error);
     void rollback();
     bool inTransaction() const { return m_depth > 0; }

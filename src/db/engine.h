@@ -14,6 +14,22 @@ enum class Engine {
     Postgres, // a PostgreSQL server shared by several stations
 };
 
+// What a write transaction reads and changes, so that on a server transactions that cannot meet
+// run side by side. On the SQLite file every write transaction has the file to itself anyway.
+struct WriteScope {
+    enum class Kind {
+        Everything, // may read and change any row: waits for every other write transaction
+        Card,       // reads and changes only the visits of one card number
+        NewRows,    // only adds rows, and changes nothing but them
+    };
+    Kind kind = Kind::Everything;
+    QString card; // Kind::Card: the card number, letter case ignored as the database does
+
+    static WriteScope everything() { return {}; }
+    static WriteScope ofCard(const QString& number) { return {Kind::Card, number}; }
+    static WriteScope newRows() { return {Kind::NewRows, {}}; }
+};
+
 // Where a station's PostgreSQL server is. An empty host means the embedded SQLite file.
 struct ServerConfig {
     QString host; // name, address, or a folder holding the server's socket

@@ -739,6 +739,34 @@ QString PgDialect::beginWrite() const {
     return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(kWriteLockKey);
 }
 
+QString PgDialect::beginWriteWithin(const WriteScope& scope) const {
+    switch (scope.kind) {
+    case WriteScope::Kind::Everything:
+        break;
+    case WriteScope::Kind::NewRows:
+        return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock_shared(%1)").arg(kWriteLockKey);
+    case WriteScope::Kind::Card:
+        // The card's key is a number: no text of the card reaches the statement.
+        return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock_shared(%1), "
+                              "pg_advisory_xact_lock(%2, %3)")
+            .arg(kWriteLockKey)
+            .arg(kCardLockSpace)
+            .arg(CardLockKey(scope.card));
+    }
+    return beginWrite();
+}
+
+qint32 CardLockKey(const QString& card) {
+    // FNV-1a over the lower-case text: stable across stations and program versions, which
+    // qHash (seeded per process) is not. Numbers that only collide wait for each other.
+    quint32 hash = 2166136261u;
+    for (const char byte : card.toLower().toUtf8()) {
+        hash ^= static_cast<quint8>(byte);
+        hash *= 16777619u;
+    }
+    return static_cast<qint32>(hash);
+}
+
 QString PgDialect::placeholders(const QString& sql) const {
     return numberedPlaceholders(sql, nullptr);
 }

@@ -13,8 +13,14 @@ namespace zelkora::db {
 // lock first, so they run one after the other across stations as SQLite's BEGIN IMMEDIATE does
 // on one file: a look-up and the change that depends on it are never interleaved with another
 // station's.
-// The advisory lock every write transaction takes first (an arbitrary constant, "Zelk").
+// The advisory lock every write transaction takes first (an arbitrary constant, "Zelk"):
+// exclusively for one that may touch anything, shared for one that keeps to a card's visits or
+// to rows of its own. A card's transactions also take the lock (kCardLockSpace, key of the card)
+// exclusively, so two of one card run one after the other and those of other cards beside them.
 constexpr qint64 kWriteLockKey = 1516596331;
+constexpr qint32 kCardLockSpace = 1516596332;
+// The key of a card number in kCardLockSpace: the same for numbers the database holds equal.
+qint32 CardLockKey(const QString& card);
 
 class PgDialect final : public SqlDialect {
 public:
@@ -35,6 +41,7 @@ public:
     QString likeEscape() const override;
     QString nullSafeEquals(const QString& a, const QString& b) const override;
     QString beginWrite() const override;
+    QString beginWriteWithin(const WriteScope& scope) const override;
     QString placeholders(const QString& sql) const override;
     QString identifier(const QString& name) const override;
     QString nullsOrder(bool descending) const override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/engine.h"
 #include "db/recordset.h"
 #include "util/error.h"
 
@@ -68,6 +69,11 @@ public:
     virtual QString nullSafeEquals(const QString& a, const QString& b) const = 0;
     // Opens a write transaction that waits for other writers rather than failing later.
     virtual QString beginWrite() const = 0;
+    // As beginWrite, for a transaction that keeps within `scope`.
+    virtual QString beginWriteWithin(const WriteScope& scope) const {
+        Q_UNUSED(scope);
+        return beginWrite();
+    }
 
     // `sql` written with "?" placeholders as the engine takes it.
     virtual QString placeholders(const QString& sql) const = 0;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <cstdio>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -406,6 +407,52 @@ TEST_F(AccessDatabaseTest, InsertsFromTwoConnectionsEachGetTheirOwnId) {
                 << id;
         }
     }
+}
+
+// A swipe's transaction keeps to its card: on a server, one of another card or one that only adds
+// rows runs beside it, while one of the same card (in any letter case) and one that may touch
+// anything wait for it. On the file every write transaction waits for the other.
+TEST_F(AccessDatabaseTest, WriteScopesDecideWhichTransactionsWaitForEachOther) {
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    StationError held;
+    std::thread holder([&] {
+        held = db::RunInTransaction(
+            [&] {
+                holding.set_value();
+                released.wait();
+                return StationError{};
+            },
+            db::WriteScope::ofCard(QStringLiteral("ab12")));
+        db::ReleaseConnection();
+    });
+    holding.get_future().wait();
+    db::SetBusyTimeout(100);
+
+    const bool server = TestsOnServer();
+    const struct {
+        const char* what;
+        db::WriteScope scope;
+        bool waits;
+    } cases[] = {
+        {"another card", db::WriteScope::ofCard(QStringLiteral("CD34")), !server},
+        {"new rows only", db::WriteScope::newRows(), !server},
+        {"the same card in capitals", db::WriteScope::ofCard(QStringLiteral("AB12")), true},
+        {"anything", db::WriteScope::everything(), true},
+    };
+    for (const auto& c : cases) {
+        const StationError e = db::RunInTransaction(
+            [] { return db::RunSQL(QStringLiteral("INSERT INTO Labels (Name) VALUES ('x')")); },
+            c.scope);
+        EXPECT_EQ(e.isError(), c.waits) << c.what << ": " << e;
+        if (c.waits) {
+            EXPECT_EQ(e.number & 0xff, 5) << c.what << ": " << e; // busy
+        }
+    }
+    release.set_value();
+    holder.join();
+    EXPECT_FALSE(held.isError()) << held;
 }
 
 TEST_F(AccessDatabaseTest, LockedDatabaseFailsClearlyAfterTheBusyTimeout) {
