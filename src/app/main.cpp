@@ -47,8 +47,9 @@ int main(int argc, char* argv[]) {
         // One line per table copied and per table compared.
         control.progress = [](const zelkora::db::MigrationProgress& progress) {
             if (progress.tableDone == progress.tableRows)
-                std::printf("%s: %lld rows (%lld of %lld)\n", qPrintable(progress.table),
+                std::printf("%s: %lld rows %s (%lld of %lld)\n", qPrintable(progress.table),
                             static_cast<long long>(progress.tableRows),
+                            progress.comparing ? "compared" : "copied",
                             static_cast<long long>(progress.done),
                             static_cast<long long>(progress.total));
             std::fflush(stdout);

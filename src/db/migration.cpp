@@ -276,6 +276,7 @@ private:
     }
 
     StationError compare(const Table& table) {
+        m_progress.comparing = true;
         beginTable(table);
         QCryptographicHash hash(QCryptographicHash::Md5);
         qint64 rows = 0;
@@ -331,15 +332,19 @@ StationError CountStationFile(const QString& sqlitePath, StationFileCounts* coun
     StationError error;
     if (!source.open(sqlitePath, &error))
         return error;
-    return source.forEach(
-        QStringLiteral("SELECT (SELECT COUNT(*) FROM Labels), (SELECT COUNT(*) FROM Labels "
-                       "WHERE LogOutTime IS NULL), (SELECT COUNT(*) FROM PredefinedList)"),
-        [counts](const QVariantList& row) {
-            counts->visits = row.value(0).toLongLong();
-            counts->openVisits = row.value(1).toLongLong();
-            counts->cards = row.value(2).toLongLong();
-            return false;
-        });
+    // One count at a time: a file without a table (an old one without the card list) counts
+    // nothing there.
+    const std::pair<qint64*, const char*> queries[] = {
+        {&counts->visits, "SELECT COUNT(*) FROM Labels"},
+        {&counts->openVisits, "SELECT COUNT(*) FROM Labels WHERE LogOutTime IS NULL"},
+        {&counts->cards, "SELECT COUNT(*) FROM PredefinedList"},
+    };
+    for (const auto& [count, sql] : queries) {
+        *count = source.count(QLatin1String(sql), &error);
+        if (error.isError())
+            return error;
+    }
+    return {};
 }
 
 MigrationReport MigrateToServer(const QString& sqlitePath, const ServerConfig& server,

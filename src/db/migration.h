@@ -24,6 +24,7 @@ struct MigrationProgress {
     qint64 tableRows = 0;
     qint64 done = 0;
     qint64 total = 0;
+    bool comparing = false; // reading the copy back from the server
 };
 
 // What the caller of MigrateToServer hears and says while it works; both are called on the
