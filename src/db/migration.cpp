@@ -299,16 +299,18 @@ private:
         if (e.isError())
             return e;
         const auto [sourceRows, sourceSum] = m_sums.value(QLatin1String(table.name));
-        const bool same = rows == sourceRows && hash.result() == sourceSum;
+        const MigrationCheck check{QLatin1String(table.name), sourceRows, sourceSum.toHex(), rows,
+                                   hash.result().toHex()};
+        m_report.checks << check;
         m_report.lines << QStringLiteral("%1: %2 rows, checksum %3 on the file; %4 rows, "
                                          "checksum %5 on the server%6")
-                              .arg(QLatin1String(table.name))
-                              .arg(sourceRows)
-                              .arg(QString::fromLatin1(sourceSum.toHex()))
-                              .arg(rows)
-                              .arg(QString::fromLatin1(hash.result().toHex()))
-                              .arg(same ? QString() : QStringLiteral(": DIFFERENT"));
-        if (!same)
+                              .arg(check.table)
+                              .arg(check.fileRows)
+                              .arg(QString::fromLatin1(check.fileChecksum))
+                              .arg(check.serverRows)
+                              .arg(QString::fromLatin1(check.serverChecksum))
+                              .arg(check.same() ? QString() : QStringLiteral(": DIFFERENT"));
+        if (!check.same())
             return failure(QStringLiteral("The copy of %1 differs from the file; nothing was "
                                           "copied.")
                                .arg(QLatin1String(table.name)));

@@ -9,11 +9,23 @@
 
 namespace zelkora::db {
 
+// One table compared: its rows and checksum (MD5 of the rows as text, in key order) on the file
+// and on the server.
+struct MigrationCheck {
+    QString table;
+    qint64 fileRows = 0;
+    QByteArray fileChecksum; // hexadecimal
+    qint64 serverRows = 0;
+    QByteArray serverChecksum;
+    bool same() const { return fileRows == serverRows && fileChecksum == serverChecksum; }
+};
+
 struct MigrationReport {
-    StationError error;     // set when the copy failed, was refused or was cancelled
-    bool refused = false;   // the server already holds visits, or the copy was made before
-    bool cancelled = false; // stopped on request; the server is as it was
-    QStringList lines;      // per table: rows and checksum on both sides
+    StationError error;           // set when the copy failed, was refused or was cancelled
+    bool refused = false;         // the server already holds visits, or the copy was made before
+    bool cancelled = false;       // stopped on request; the server is as it was
+    QList<MigrationCheck> checks; // the tables compared
+    QStringList lines;            // the same as text, a line per table
 };
 
 // How far a copy is: the table being copied or compared and its rows, and the rows of all tables

@@ -7,9 +7,9 @@
 #include "support/scriptedprompter.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace zelkora {
@@ -36,6 +36,7 @@ protected:
         ASSERT_FALSE(
             db::RunSP(QStringLiteral("qLogOut"), logOutParameters(at("2024-03-01 10:00:00"), 1))
                 .isError());
+        ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
         db::ReleaseConnection();
         ASSERT_TRUE(SaveSettings({{QStringLiteral("DatabaseHost"), m_server.host},
                                   {QStringLiteral("DatabasePort"), QString::number(m_server.port)},
@@ -92,10 +93,15 @@ TEST_F(MoveToServerWindowTest, MovesTheFileComparesBothSidesAndRefusesASecondMov
     EXPECT_TRUE(prompter.messages[2].text.contains(QStringLiteral("is on the server")))
         << prompter.messages[2].text.toStdString();
     EXPECT_TRUE(window.moved());
-    const QStringList lines =
-        window.findChild<QPlainTextEdit*>(QStringLiteral("txtReport"))->toPlainText().split(u'\n');
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Labels: 12 rows"))) << lines[3].toStdString();
+    EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("cmdMove"))->isEnabled());
+    // Both sides of every table shown: the visits' rows and checksums alike.
+    const auto* report = window.findChild<QTableWidget*>(QStringLiteral("grdReport"));
+    ASSERT_EQ(report->rowCount(), 4);
+    EXPECT_EQ(report->item(3, 0)->text(), QStringLiteral("Labels"));
+    EXPECT_EQ(report->item(3, 1)->text(), QStringLiteral("12"));
+    EXPECT_EQ(report->item(3, 2)->text(), QStringLiteral("12"));
+    EXPECT_EQ(report->item(3, 3)->text().size(), 32);
+    EXPECT_EQ(report->item(3, 3)->text(), report->item(3, 4)->text());
     // The station goes on with the server its settings name.
     EXPECT_EQ(db::CurrentEngine(), db::Engine::Postgres);
     EXPECT_EQ(db::CurrentServer().describe(), db::DatabaseSettings().describe());

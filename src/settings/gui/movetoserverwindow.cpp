@@ -11,14 +11,16 @@
 #include "windowkit/windowparts.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMutex>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -81,13 +83,21 @@ MoveToServerWindow::MoveToServerWindow(QWidget* parent)
     about->setObjectName(QStringLiteral("lblAbout"));
     about->setWordWrap(true);
 
-    m_report = new QPlainTextEdit(this);
-    m_report->setObjectName(QStringLiteral("txtReport"));
-    m_report->setAccessibleName(QStringLiteral("Comparison of both sides"));
-    m_report->setReadOnly(true);
-    m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_report->setPlaceholderText(
-        QStringLiteral("The rows and checksum of every table on both sides show here."));
+    m_report = new QTableWidget(0, 5, this);
+    m_report->setObjectName(QStringLiteral("grdReport"));
+    m_report->setAccessibleName(QStringLiteral("Both sides compared"));
+    m_report->setHorizontalHeaderLabels(
+        {QStringLiteral("Table"), QStringLiteral("Rows in the file"),
+         QStringLiteral("Rows on the server"), QStringLiteral("Checksum in the file"),
+         QStringLiteral("Checksum on the server")});
+    m_report->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_report->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_report->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_report->horizontalHeader()->setStretchLastSection(true);
+    m_report->verticalHeader()->hide();
+    auto* reportLabel =
+        new QLabel(QStringLiteral("After Move, both sides compared, table by table:"), this);
+    reportLabel->setBuddy(m_report);
 
     m_move = MakeTouchButton(this, "cmdMove", QStringLiteral("Move"), {}, kDenseTouchHeight);
     m_move->setDefault(true);
@@ -102,6 +112,8 @@ MoveToServerWindow::MoveToServerWindow(QWidget* parent)
     layout->addWidget(fileBox);
     layout->addWidget(serverBox);
     layout->addWidget(about);
+    layout->addSpacing(8);
+    layout->addWidget(reportLabel);
     layout->addWidget(m_report, 1);
     layout->addLayout(buttons);
 
@@ -109,7 +121,7 @@ MoveToServerWindow::MoveToServerWindow(QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(m_report, m_move);
     setTabOrder(m_move, close);
-    resize(720, 480);
+    resize(900, 520);
     loadFile();
 }
 
@@ -214,7 +226,23 @@ void MoveToServerWindow::move() {
 }
 
 void MoveToServerWindow::showReport(const db::MigrationReport& report) {
-    m_report->setPlainText(report.lines.join(u'\n'));
+    m_report->setRowCount(0);
+    m_report->setRowCount(static_cast<int>(report.checks.size()));
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (int row = 0; row < report.checks.size(); ++row) {
+        const db::MigrationCheck& check = report.checks.at(row);
+        const QStringList cells{
+            check.table, QString::number(check.fileRows), QString::number(check.serverRows),
+            QString::fromLatin1(check.fileChecksum), QString::fromLatin1(check.serverChecksum)};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells.at(column));
+            if (column >= 3)
+                item->setFont(fixed);
+            if (column == 1 || column == 2)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_report->setItem(row, column, item);
+        }
+    }
     if (report.cancelled) {
         WriteLog(QStringLiteral("The move to the server was cancelled"));
         ShowMessage(QStringLiteral("The move was cancelled. The server was left as it was; the "
@@ -232,6 +260,13 @@ void MoveToServerWindow::showReport(const db::MigrationReport& report) {
         return;
     }
     m_moved = true;
+    // Done: a second Move would only be refused.
+    m_move->setEnabled(false);
+    m_move->setDefault(false);
+    if (auto* close = findChild<QPushButton*>(QStringLiteral("cmdClose"))) {
+        close->setDefault(true);
+        close->setFocus();
+    }
     WriteLog(QStringLiteral("The database is on the server ") + m_target.describe());
     ShowMessage(QStringLiteral("The station's database is on the server %1 now, and the station "
                                "works with it. Every table was compared and is the same on both "

@@ -8,7 +8,7 @@
 #include <functional>
 
 class QLabel;
-class QPlainTextEdit;
+class QTableWidget;
 class QPushButton;
 
 namespace zelkora {
@@ -43,7 +43,7 @@ private:
     QLabel* m_file = nullptr;
     QLabel* m_counts = nullptr;
     QLabel* m_server = nullptr;
-    QPlainTextEdit* m_report = nullptr;
+    QTableWidget* m_report = nullptr;
     QPushButton* m_move = nullptr;
     QString m_path;
     db::ServerConfig m_target;
