@@ -2,6 +2,7 @@
 
 #include "db/accessdatabase.h"
 #include "db/databasesettings.h"
+#include "db/dberror.h"
 #include "devices/prompter.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
