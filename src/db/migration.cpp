@@ -195,22 +195,30 @@ public:
     }
 
 private:
+    // The copy replaces the server's tables: refused when that would lose what another desk
+    // stored there (visits, or cards registered before any visit).
     StationError refuseWhenUsed() {
         RecordSet found;
         if (StationError e = RunSQLReturnRS(
-                QStringLiteral("SELECT (SELECT COUNT(*) FROM Labels), (SELECT COUNT(*) FROM "
-                               "Settings WHERE Description = ?)"),
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM Settings WHERE Description = ?), "
+                               "(SELECT COUNT(*) FROM Labels), (SELECT COUNT(*) FROM "
+                               "PredefinedList)"),
                 &found, {kMarker});
             e.isError())
             return e;
-        if (found.value(0, 1).toInt() == 0 && found.value(0, 0).toInt() == 0)
-            return {};
-        m_report.refused = true;
-        return failure(found.value(0, 1).toInt() > 0
-                           ? QStringLiteral("This station's database was moved to the server "
-                                            "before; nothing was copied.")
-                           : QStringLiteral("The server already holds visits; nothing was "
-                                            "copied."));
+        const QString reasons[] = {
+            QStringLiteral("This station's database was moved to the server before; nothing was "
+                           "copied."),
+            QStringLiteral("The server already holds visits; nothing was copied."),
+            QStringLiteral("The server already holds registered cards; nothing was copied."),
+        };
+        for (int i = 0; i < 3; ++i) {
+            if (found.value(0, i).toLongLong() > 0) {
+                m_report.refused = true;
+                return failure(reasons[i]);
+            }
+        }
+        return {};
     }
 
     // False (and the copy ends) once the caller asked to stop.

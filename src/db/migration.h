@@ -22,7 +22,7 @@ struct MigrationCheck {
 
 struct MigrationReport {
     StationError error;           // set when the copy failed, was refused or was cancelled
-    bool refused = false;         // the server already holds visits, or the copy was made before
+    bool refused = false;         // the server holds visits or cards, or the copy was made before
     bool cancelled = false;       // stopped on request; the server is as it was
     QList<MigrationCheck> checks; // the tables compared
     QStringList lines;            // the same as text, a line per table
@@ -62,10 +62,10 @@ struct StationFileCounts {
 // Moves a station to the server: copies the visits, cards, label types and settings rows of the
 // SQLite database at `sqlitePath` to `server` with their IDs (creating the schema there when it
 // has none), compares the row count and a checksum of every table on both sides, and moves the
-// ID sequences past the copied IDs. Refuses a server that already holds visits or a copy made
-// before (the Settings row "MigratedFrom"). The copy and its comparison are one transaction: a
-// failure, a difference or a cancel leaves the server's rows as they were. On success the server
-// is in force (UseServer); otherwise the engine in force before stays.
+// ID sequences past the copied IDs. Refuses a server that already holds visits or cards, and a
+// copy made before (the Settings row "MigratedFrom"). The copy and its comparison are one
+// transaction: a failure, a difference or a cancel leaves the server's rows as they were. On
+// success the server is in force (UseServer); otherwise the engine in force before stays.
 MigrationReport MigrateToServer(const QString& sqlitePath, const ServerConfig& server,
                                 const MigrationControl& control = {});
 

@@ -147,44 +147,66 @@ TEST_F(MigrationTest, ACancelledMoveLeavesTheServerAsItWas) {
     EXPECT_FALSE(report.error.isError()) << report.error;
 }
 
-// A refusal or an unreachable server changes nothing: the station stays on its file.
+// A refusal or an unreachable server changes nothing: what another desk stored on the server
+// stays, and the station stays on its file.
 TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
-    // Someone checked in at another desk already.
     db::UseServer(m_server);
     QString why;
     ASSERT_TRUE(db::CreateDeliveredDatabase(QString(), nullptr, &why)) << why.toStdString();
-    ASSERT_FALSE(
-        db::RunSP(QStringLiteral("qAddLabel"),
-                  addLabelParameters(0, QStringLiteral("Visitor"), QStringLiteral("Elsewhere"),
-                                     at("2024-03-01 08:00:00")))
-            .isError());
+    ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
     db::ReleaseConnection();
     db::UseEmbedded();
 
     db::ServerConfig nowhere = m_server;
     nowhere.host = QStringLiteral("127.0.0.1");
     nowhere.port = 1; // nothing listens there
+    const QString visit =
+        QStringLiteral("INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime) VALUES (0, "
+                       "'Visitor', 'Elsewhere', '2024-03-01 08:00:00')");
+    const QString card = QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, LastName, "
+                                        "FirstName, RFCardID) VALUES (1, 'Hopper', 'Grace', '42')");
     const struct {
         const char* name;
+        QString onServer; // what another desk stored there
         db::ServerConfig server;
         bool refused;
-    } cases[] = {{"server with visits", m_server, true}, {"unreachable", nowhere, false}};
+        const char* reason;
+    } cases[] = {
+        {"server with visits", visit, m_server, true, "holds visits"},
+        {"server with cards only", card, m_server, true, "holds registered cards"},
+        {"unreachable", QString(), nowhere, false, ""},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        db::UseServer(m_server);
+        for (const QString& sql : {QStringLiteral("DELETE FROM Labels"),
+                                   QStringLiteral("DELETE FROM PredefinedList"), c.onServer}) {
+            if (!sql.isEmpty()) {
+                ASSERT_FALSE(db::RunSQL(sql).isError()) << sql.toStdString();
+            }
+        }
+        db::ReleaseConnection();
+        db::UseEmbedded();
+
         const db::MigrationReport report = db::MigrateToServer(databasePath(), c.server);
         EXPECT_TRUE(report.error.isError());
         EXPECT_EQ(report.refused, c.refused) << report.error;
+        EXPECT_TRUE(report.error.description.contains(QLatin1String(c.reason))) << report.error;
         EXPECT_EQ(db::CurrentEngine(), db::Engine::Sqlite);
         db::RecordSet rows;
         ASSERT_FALSE(
             db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows).isError());
         EXPECT_EQ(rows.value(0, 0).toInt(), 24); // the station's own file
+
+        db::UseServer(m_server);
+        ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT (SELECT COUNT(*) FROM Labels) + "
+                                                       "(SELECT COUNT(*) FROM PredefinedList)"),
+                                        &rows)
+                         .isError());
+        EXPECT_EQ(rows.value(0, 0).toInt(), c.onServer.isEmpty() ? 0 : 1);
+        db::ReleaseConnection();
+        db::UseEmbedded();
     }
-    db::UseServer(m_server);
-    db::RecordSet rows;
-    ASSERT_FALSE(
-        db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows).isError());
-    EXPECT_EQ(rows.value(0, 0).toInt(), 1);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ MoveToServerWindow::MoveToServerWindow(QWidget* parent)
         QStringLiteral("Move copies the visits, cards, label types and settings with their IDs "
                        "and compares both sides, table by table. The station then works on the "
                        "server; the file stays as it is. Cancel leaves the server as it was. A "
-                       "server that already holds visits is refused."),
+                       "server that already holds visits or cards is refused."),
         this);
     about->setObjectName(QStringLiteral("lblAbout"));
     about->setWordWrap(true);
