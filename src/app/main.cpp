@@ -43,8 +43,19 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     if (parser.isSet(migrate)) {
+        zelkora::db::MigrationControl control;
+        // One line per table copied and per table compared.
+        control.progress = [](const zelkora::db::MigrationProgress& progress) {
+            if (progress.tableDone == progress.tableRows)
+                std::printf("%s: %lld rows %s (%lld of %lld)\n", qPrintable(progress.table),
+                            static_cast<long long>(progress.tableRows),
+                            progress.comparing ? "compared" : "copied",
+                            static_cast<long long>(progress.done),
+                            static_cast<long long>(progress.total));
+            std::fflush(stdout);
+        };
         const zelkora::db::MigrationReport report = zelkora::db::MigrateToServer(
-            zelkora::db::GetDatabasePath(), zelkora::db::DatabaseSettings());
+            zelkora::db::GetDatabasePath(), zelkora::db::DatabaseSettings(), control);
         for (const QString& line : report.lines)
             std::printf("%s\n", qPrintable(line));
         if (report.error.isError()) {

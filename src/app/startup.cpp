@@ -27,6 +27,7 @@
 #include "foundation/stationfolder.h"
 #include "reports/criteria/reportswindow.h"
 #include "settings/gui/defaultswindow.h"
+#include "settings/gui/movetoserverwindow.h"
 #include "settings/gui/personaldatawindow.h"
 #include "settings/gui/restorewindow.h"
 #include "settings/labeltypeconversion.h"
@@ -149,6 +150,8 @@ void RegisterStationWindows(WindowRegistry& registry) {
                             [](QWidget* owner, int) { return OpenRestoreBackup(owner); });
     registry.registerWindow(StationWindow::PersonalData,
                             [](QWidget* owner, int) { return OpenPersonalData(owner); });
+    registry.registerWindow(StationWindow::MoveToServer,
+                            [](QWidget* owner, int) { return OpenMoveToServer(owner); });
 }
 
 bool BringDatabaseUpToDate() {

@@ -416,24 +416,35 @@ TEST_F(MainWindowTest, ButtonsAndMenusGoThroughTheOpener) {
     EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("Label4WebCamMode")));
 }
 
-TEST_F(MainWindowTest, RestoreAndPersonalDataAreBehindThePassword) {
+TEST_F(MainWindowTest, RestorePersonalDataAndMoveToServerAreBehindThePassword) {
+    const std::pair<const char*, StationWindow> entries[] = {
+        {"mnuUtilitiesRestore", StationWindow::RestoreBackup},
+        {"mnuUtilitiesPersonalData", StationWindow::PersonalData},
+        {"mnuUtilitiesMoveToServer", StationWindow::MoveToServer},
+    };
     auto window = loadedWindow();
     adminAnswer = false;
-    action(*window, "mnuUtilitiesRestore")->trigger();
-    action(*window, "mnuUtilitiesPersonalData")->trigger();
-    EXPECT_EQ(adminAsked, 2);
+    for (const auto& [name, which] : entries)
+        action(*window, name)->trigger();
+    EXPECT_EQ(adminAsked, 3);
     EXPECT_TRUE(opener.requests.isEmpty());
     adminAnswer = true;
-    action(*window, "mnuUtilitiesRestore")->trigger();
-    action(*window, "mnuUtilitiesPersonalData")->trigger();
-    ASSERT_EQ(opener.requests.size(), 2);
-    EXPECT_EQ(opener.requests[0].window, StationWindow::RestoreBackup);
-    EXPECT_EQ(opener.requests[1].window, StationWindow::PersonalData);
+    for (const auto& [name, which] : entries)
+        action(*window, name)->trigger();
+    ASSERT_EQ(opener.requests.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(opener.requests[i].window, entries[i].second);
 
-    opener.unavailable = {StationWindow::RestoreBackup, StationWindow::PersonalData};
+    // The move leaves the station on the server's data: the buttons are rebuilt from it.
+    opener.onOpen = [this] { save(QStringLiteral("Label1Title"), QStringLiteral("Guest")); };
+    action(*window, "mnuUtilitiesMoveToServer")->trigger();
+    EXPECT_EQ(window->buttonTitle(0), QStringLiteral("Guest"));
+
+    opener.unavailable = {StationWindow::RestoreBackup, StationWindow::PersonalData,
+                          StationWindow::MoveToServer};
     window->refreshWindowAvailability();
-    EXPECT_FALSE(action(*window, "mnuUtilitiesRestore")->isEnabled());
-    EXPECT_FALSE(action(*window, "mnuUtilitiesPersonalData")->isEnabled());
+    for (const auto& [name, which] : entries)
+        EXPECT_FALSE(action(*window, name)->isEnabled()) << name;
 }
 
 TEST_F(MainWindowTest, HelpAndAbout) {

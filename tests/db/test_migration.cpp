@@ -49,13 +49,31 @@ protected:
 };
 
 TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
-    const db::MigrationReport report = db::MigrateToServer(databasePath(), m_server);
+    QList<db::MigrationProgress> progress;
+    db::MigrationControl control;
+    control.progress = [&progress](const db::MigrationProgress& p) { progress << p; };
+    const db::MigrationReport report = db::MigrateToServer(databasePath(), m_server, control);
     ASSERT_FALSE(report.error.isError()) << report.error << report.lines.join(u'\n').toStdString();
     ASSERT_EQ(report.lines.size(), 4);
     for (const QString& line : report.lines)
         EXPECT_FALSE(line.contains(QStringLiteral("DIFFERENT"))) << line.toStdString();
     EXPECT_TRUE(report.lines.last().startsWith(QStringLiteral("Labels: 24 rows")))
         << report.lines.last().toStdString();
+
+    // Every table copied, then read back: each row counted twice, the last report at the end.
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().done, progress.last().total);
+    EXPECT_EQ(progress.last().table, QStringLiteral("Labels"));
+    QStringList tables;
+    for (int i = 0; i < progress.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GE(progress.at(i).done, progress.at(i - 1).done);
+        }
+        if (tables.isEmpty() || tables.last() != progress.at(i).table)
+            tables << progress.at(i).table;
+    }
+    EXPECT_EQ(tables.join(u' '), QStringLiteral("LabelTypes Settings PredefinedList Labels "
+                                                "LabelTypes Settings PredefinedList Labels"));
 
     // The server is in force: the rows are there with their IDs.
     EXPECT_EQ(db::CurrentEngine(), db::Engine::Postgres);
@@ -85,6 +103,110 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
     ASSERT_FALSE(
         db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows).isError());
     EXPECT_EQ(rows.value(0, 0).toInt(), 25);
+}
+
+// Cancelled anywhere in the copy or its comparison: the server keeps no row of it, the station
+// stays on its file, and a later move goes through as if none had been tried.
+TEST_F(MigrationTest, ACancelledMoveLeavesTheServerAsItWas) {
+    using When = std::function<bool(const db::MigrationProgress&)>;
+    const std::pair<const char*, When> cases[] = {
+        {"before the first row", [](const db::MigrationProgress&) { return true; }},
+        {"when the visits are copied",
+         [](const db::MigrationProgress& p) { return p.table == QLatin1String("Labels"); }},
+        {"when the visits are compared",
+         [](const db::MigrationProgress& p) {
+             return p.table == QLatin1String("Labels") && p.done > p.total / 2;
+         }},
+    };
+    for (const auto& [name, when] : cases) {
+        SCOPED_TRACE(name);
+        db::MigrationControl control;
+        bool stop = false;
+        control.progress = [&stop, when = when](const db::MigrationProgress& p) {
+            stop = stop || when(p);
+        };
+        control.cancelled = [&stop] { return stop; };
+        const db::MigrationReport report = db::MigrateToServer(databasePath(), m_server, control);
+        EXPECT_TRUE(report.cancelled);
+        EXPECT_TRUE(report.error.isError());
+        EXPECT_FALSE(report.refused);
+        EXPECT_EQ(db::CurrentEngine(), db::Engine::Sqlite);
+
+        db::UseServer(m_server);
+        db::RecordSet rows;
+        ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT (SELECT COUNT(*) FROM Labels), "
+                                                       "(SELECT COUNT(*) FROM PredefinedList)"),
+                                        &rows)
+                         .isError());
+        EXPECT_EQ(rows.value(0, 0).toInt(), 0);
+        EXPECT_EQ(rows.value(0, 1).toInt(), 0);
+        db::ReleaseConnection();
+        db::UseEmbedded();
+    }
+    const db::MigrationReport report = db::MigrateToServer(databasePath(), m_server);
+    EXPECT_FALSE(report.error.isError()) << report.error;
+}
+
+// A refusal or an unreachable server changes nothing: what another desk stored on the server
+// stays, and the station stays on its file.
+TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
+    db::UseServer(m_server);
+    QString why;
+    ASSERT_TRUE(db::CreateDeliveredDatabase(QString(), nullptr, &why)) << why.toStdString();
+    ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
+    db::ReleaseConnection();
+    db::UseEmbedded();
+
+    db::ServerConfig nowhere = m_server;
+    nowhere.host = QStringLiteral("127.0.0.1");
+    nowhere.port = 1; // nothing listens there
+    const QString visit =
+        QStringLiteral("INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime) VALUES (0, "
+                       "'Visitor', 'Elsewhere', '2024-03-01 08:00:00')");
+    const QString card = QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, LastName, "
+                                        "FirstName, RFCardID) VALUES (1, 'Hopper', 'Grace', '42')");
+    const struct {
+        const char* name;
+        QString onServer; // what another desk stored there
+        db::ServerConfig server;
+        bool refused;
+        const char* reason;
+    } cases[] = {
+        {"server with visits", visit, m_server, true, "holds visits"},
+        {"server with cards only", card, m_server, true, "holds registered cards"},
+        {"unreachable", QString(), nowhere, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::UseServer(m_server);
+        for (const QString& sql : {QStringLiteral("DELETE FROM Labels"),
+                                   QStringLiteral("DELETE FROM PredefinedList"), c.onServer}) {
+            if (!sql.isEmpty()) {
+                ASSERT_FALSE(db::RunSQL(sql).isError()) << sql.toStdString();
+            }
+        }
+        db::ReleaseConnection();
+        db::UseEmbedded();
+
+        const db::MigrationReport report = db::MigrateToServer(databasePath(), c.server);
+        EXPECT_TRUE(report.error.isError());
+        EXPECT_EQ(report.refused, c.refused) << report.error;
+        EXPECT_TRUE(report.error.description.contains(QLatin1String(c.reason))) << report.error;
+        EXPECT_EQ(db::CurrentEngine(), db::Engine::Sqlite);
+        db::RecordSet rows;
+        ASSERT_FALSE(
+            db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows).isError());
+        EXPECT_EQ(rows.value(0, 0).toInt(), 24); // the station's own file
+
+        db::UseServer(m_server);
+        ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT (SELECT COUNT(*) FROM Labels) + "
+                                                       "(SELECT COUNT(*) FROM PredefinedList)"),
+                                        &rows)
+                         .isError());
+        EXPECT_EQ(rows.value(0, 0).toInt(), c.onServer.isEmpty() ? 0 : 1);
+        db::ReleaseConnection();
+        db::UseEmbedded();
+    }
 }
 
 } // namespace

@@ -188,10 +188,14 @@ void MainWindow::buildMenus() {
     m_utilitiesRestore->setObjectName(QStringLiteral("mnuUtilitiesRestore"));
     m_utilitiesPersonal = utilities->addAction(QStringLiteral("&Personal Data..."));
     m_utilitiesPersonal->setObjectName(QStringLiteral("mnuUtilitiesPersonalData"));
+    m_utilitiesMoveToServer = utilities->addAction(QStringLiteral("Move to &Server..."));
+    m_utilitiesMoveToServer->setObjectName(QStringLiteral("mnuUtilitiesMoveToServer"));
     connect(m_utilitiesRestore, &QAction::triggered, this,
             [this] { openUtility(StationWindow::RestoreBackup); });
     connect(m_utilitiesPersonal, &QAction::triggered, this,
             [this] { openUtility(StationWindow::PersonalData); });
+    connect(m_utilitiesMoveToServer, &QAction::triggered, this,
+            [this] { openUtility(StationWindow::MoveToServer); });
 
     QMenu* help = addMenu("mnuHelp", 1004);
     m_helpFaq = addAction(help, "mnuHelpFAQ", 1052);
@@ -219,6 +223,7 @@ void MainWindow::refreshWindowAvailability() {
     m_utilitiesReports->setEnabled(available(StationWindow::Reports));
     m_utilitiesRestore->setEnabled(available(StationWindow::RestoreBackup));
     m_utilitiesPersonal->setEnabled(available(StationWindow::PersonalData));
+    m_utilitiesMoveToServer->setEnabled(available(StationWindow::MoveToServer));
 }
 
 QString MainWindow::buttonTitle(int index) const {
@@ -328,7 +333,9 @@ void MainWindow::openWindow(StationWindow window, int labelIndex) {
         ShowMessage(ErrorMessageText(error), MsgOk | MsgCritical, {}, true);
         return;
     }
-    if (window == StationWindow::DefaultSettings || window == StationWindow::RestoreBackup)
+    // These windows may leave the station on other data: the buttons show what it holds now.
+    if (window == StationWindow::DefaultSettings || window == StationWindow::RestoreBackup ||
+        window == StationWindow::MoveToServer)
         InitButtons();
 }
 

@@ -18,8 +18,9 @@ enum class StationWindow {
     Reports,         // frmReports
     RestoreBackup,   // the restore of a backup (settings/gui/restorewindow.h)
     PersonalData,    // frmPersonalData: one person's data, exported or erased
+    MoveToServer,    // the station's file moved to the server (settings/gui/movetoserverwindow.h)
 };
-inline constexpr int kStationWindowCount = 7;
+inline constexpr int kStationWindowCount = 8;
 
 // How the home screen reaches the windows it opens, without knowing their classes.
 class WindowOpener {
