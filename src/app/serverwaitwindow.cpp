@@ -16,7 +16,9 @@ ServerWaitWindow::ServerWaitWindow(ServerWait& wait, QWidget* parent)
     : QDialog(parent)
     , m_wait(wait)
     , m_icon(new QLabel(this))
-    , m_message(new QLabel(this))
+    , m_heading(new QLabel(this))
+    , m_reason(new QLabel(this))
+    , m_countdown(new QLabel(this))
     , m_tryAgain(MakeTouchButton(this, "cmdTryAgain", QStringLiteral("Try Again"),
                                  QStringLiteral("Try Again: reach the database server now")))
     , m_quit(MakeTouchButton(this, "cmdQuit", QStringLiteral("Quit"),
@@ -29,23 +31,38 @@ ServerWaitWindow::ServerWaitWindow(ServerWait& wait, QWidget* parent)
     m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
     m_icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     m_icon->setAccessibleName(QStringLiteral("Information"));
-    m_message->setObjectName(QStringLiteral("lblMessage"));
-    m_message->setWordWrap(true);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_heading->setObjectName(QStringLiteral("lblHeading"));
+    QFont bold = m_heading->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    m_heading->setFont(bold);
+    m_reason->setObjectName(QStringLiteral("lblReason"));
+    m_countdown->setObjectName(QStringLiteral("lblCountdown"));
+    for (QLabel* label : {m_heading, m_reason, m_countdown}) {
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    // The server's reason may be copied into a note for whoever looks after the server.
+    m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Wide enough for the server's reason on few lines; the height follows the text.
-    m_message->setMinimumWidth(440);
-    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_reason->setMinimumWidth(540);
 
     m_tryAgain->setDefault(true);
     m_quit->setAutoDefault(false);
     for (QPushButton* button : {m_tryAgain, m_quit})
         button->setMinimumWidth(kTouchButtonWidth + 24);
 
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(12);
+    texts->addWidget(m_heading);
+    texts->addWidget(m_reason);
+    texts->addWidget(m_countdown);
+    texts->addStretch(1);
     auto* body = new QHBoxLayout;
     body->setSpacing(16);
     body->addWidget(m_icon, 0, Qt::AlignTop);
-    body->addWidget(m_message, 1);
+    body->addLayout(texts, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_tryAgain);
@@ -71,10 +88,16 @@ void ServerWaitWindow::reject() {
 }
 
 void ServerWaitWindow::update() {
-    m_message->setText(m_wait.text());
-    m_message->setAccessibleName(m_wait.text());
-    // A try that runs cannot be hurried; the button comes back with the next wait.
-    m_tryAgain->setEnabled(m_wait.state() == ServerWait::State::Waiting);
+    m_heading->setText(m_wait.heading());
+    m_reason->setText(m_wait.lastError().description);
+    m_countdown->setText(m_wait.countdown());
+    setAccessibleDescription(m_wait.text());
+    // A try that runs cannot be hurried; the button comes back, with the focus, for the next.
+    const bool waiting = m_wait.state() == ServerWait::State::Waiting;
+    const bool wasEnabled = m_tryAgain->isEnabled();
+    m_tryAgain->setEnabled(waiting);
+    if (waiting && !wasEnabled)
+        m_tryAgain->setFocus();
 }
 
 } // namespace zelkora

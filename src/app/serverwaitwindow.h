@@ -18,7 +18,9 @@ class ServerWaitWindow final : public QDialog {
 public:
     explicit ServerWaitWindow(ServerWait& wait, QWidget* parent = nullptr);
 
-    QLabel* message() const { return m_message; }
+    QLabel* heading() const { return m_heading; }
+    QLabel* reason() const { return m_reason; }
+    QLabel* countdown() const { return m_countdown; }
     QPushButton* tryAgainButton() const { return m_tryAgain; }
     QPushButton* quitButton() const { return m_quit; }
 
@@ -31,7 +33,9 @@ private:
 
     ServerWait& m_wait;
     QLabel* m_icon;
-    QLabel* m_message;
+    QLabel* m_heading;
+    QLabel* m_reason;
+    QLabel* m_countdown;
     QPushButton* m_tryAgain;
     QPushButton* m_quit;
 };

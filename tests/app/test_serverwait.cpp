@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <deque>
 
 namespace zelkora {
@@ -135,6 +136,31 @@ TEST_F(ServerWaitTest, QuitEndsTheWaitAndForgetsATryThatStillRuns) {
     EXPECT_TRUE(answered.isEmpty());
 }
 
+TEST_F(ServerWaitTest, TheStationsOwnTriesRunOffTheWaitingThreadAndReportBackOnIt) {
+    services.runner = nullptr; // a job per try
+    const Qt::HANDLE waiting = QThread::currentThreadId();
+    Qt::HANDLE probed = waiting;
+    services.probe = [&probed] {
+        probed = QThread::currentThreadId();
+        return StationError{};
+    };
+    ServerWait wait(services);
+    QSignalSpy answered(&wait, &ServerWait::answered);
+    wait.wait(down());
+    wait.tryNow();
+    ASSERT_TRUE(answered.wait(10000)); // the job's delivery, not a timer
+    EXPECT_NE(probed, waiting);
+    EXPECT_EQ(wait.state(), ServerWait::State::Answered);
+
+    // A wait that ends while its try runs is destroyed without hearing from it.
+    {
+        ServerWait ending(services);
+        ending.wait(down());
+        ending.tryNow();
+    }
+    SUCCEED();
+}
+
 TEST(ServerWaitDelay, QuickAtFirstThenGentler) {
     const std::pair<int, int> cases[] = {{1, 5}, {6, 5}, {7, 15}, {20, 15}, {21, 30}, {1000, 30}};
     for (const auto& [failures, seconds] : cases)
@@ -189,12 +215,15 @@ TEST_F(ServerWaitTest, TheWindowTriesOnEnterQuitsOnEscapeAndClosesWhenTheServerA
     EXPECT_TRUE(window.tryAgainButton()->accessibleName().startsWith(QStringLiteral("Try Again")));
     EXPECT_EQ(window.quitButton()->objectName(), QStringLiteral("cmdQuit"));
     EXPECT_TRUE(window.quitButton()->accessibleName().startsWith(QStringLiteral("Quit")));
-    EXPECT_EQ(window.message()->text(), wait.text());
+    EXPECT_EQ(window.heading()->text(),
+              QStringLiteral("Waiting for the database server ") + kServer + QLatin1Char('.'));
+    EXPECT_EQ(window.reason()->text(), down().description);
+    EXPECT_EQ(window.accessibleDescription(), wait.text());
 
     // The countdown shows as the clock moves.
     clock.advanceSeconds(2);
     ticker.fire();
-    EXPECT_TRUE(window.message()->text().endsWith(QStringLiteral("Trying again in 3 seconds.")));
+    EXPECT_EQ(window.countdown()->text(), QStringLiteral("Trying again in 3 seconds."));
 
     // Enter: a try now, whoever has the focus.
     window.quitButton()->setFocus();

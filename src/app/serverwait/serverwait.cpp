@@ -127,19 +127,27 @@ int ServerWait::secondsToNextTry() const {
     return ms <= 0 ? 0 : static_cast<int>((ms + 999) / 1000);
 }
 
+QString ServerWait::heading() const {
+    return QStringLiteral("Waiting for the database server ") + m_server + QLatin1Char('.');
+}
+
+QString ServerWait::countdown() const {
+    if (m_state == State::Trying)
+        return QStringLiteral("Trying again now...");
+    if (m_state != State::Waiting)
+        return {};
+    const int seconds = secondsToNextTry();
+    if (seconds == 0)
+        return QStringLiteral("Trying again now...");
+    return QStringLiteral("Trying again in %1 %2.")
+        .arg(seconds)
+        .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+}
+
 QString ServerWait::text() const {
-    QString text = QStringLiteral("Waiting for the database server ") + m_server +
-                   QStringLiteral(".\n\n") + m_lastError.description;
-    if (m_state == State::Trying) {
-        text += QStringLiteral("\n\nTrying again now...");
-    } else if (m_state == State::Waiting) {
-        const int seconds = secondsToNextTry();
-        text += seconds == 0
-                    ? QStringLiteral("\n\nTrying again now...")
-                    : QStringLiteral("\n\nTrying again in %1 %2.")
-                          .arg(seconds)
-                          .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
-    }
+    QString text = heading() + QStringLiteral("\n\n") + m_lastError.description;
+    if (const QString next = countdown(); !next.isEmpty())
+        text += QStringLiteral("\n\n") + next;
     return text;
 }
 

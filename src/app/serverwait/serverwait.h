@@ -78,9 +78,11 @@ public:
     const StationError& lastError() const { return m_lastError; }
     QString server() const { return m_server; }
 
-    // What the person reads while the station waits: the server, the failure, and when it tries
-    // again.
+    // What the person reads while the station waits: heading() ("Waiting for the database server
+    // host:port/db."), the failure, and countdown() ("Trying again in 5 seconds."), in paragraphs.
     QString text() const;
+    QString heading() const;
+    QString countdown() const;
 
 Q_SIGNALS:
     // The state or the countdown changed.
