@@ -269,7 +269,7 @@ bool PrepareStationDatabase(const ServerWaitStep& waitForServer) {
         } else {
             return true;
         }
-        WriteLog(QStringLiteral("Start-up waits for the database server: ") + down.description);
+        WriteLog(QStringLiteral("Start-up waits for the database server"));
         if (!waitForServer(down)) {
             WriteLog(QStringLiteral("Start-up ended while waiting for the database server"));
             return false;
