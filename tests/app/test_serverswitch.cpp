@@ -108,6 +108,51 @@ protected:
     ScriptedPrompter prompter;
 };
 
+// Which saved settings differ from the database in force; no server is reached.
+TEST_F(StationTest, DatabaseSettingsChangeWithTheEngineTheServerOrItsCredentials) {
+    const db::ServerConfig before = db::CurrentServer();
+    const db::Engine engine = db::CurrentEngine();
+    ASSERT_TRUE(SaveSettings({{QStringLiteral("DatabaseHost"), QStringLiteral("db.example")},
+                              {QStringLiteral("DatabasePort"), QStringLiteral("5433")},
+                              {QStringLiteral("DatabaseName"), QStringLiteral("site")},
+                              {QStringLiteral("DatabaseUser"), QStringLiteral("desk")},
+                              {QStringLiteral("DatabasePassword"), QStringLiteral("secret")},
+                              {QStringLiteral("DatabaseTLS"), QStringLiteral("require")}}));
+    const db::ServerConfig saved = db::DatabaseSettings();
+    struct Case {
+        const char* name;
+        std::function<void(db::ServerConfig&)> inForce; // how the database in force differs
+        bool changed;
+    };
+    const Case cases[] = {
+        {"the same server", [](db::ServerConfig&) {}, false},
+        {"another host", [](db::ServerConfig& c) { c.host = QStringLiteral("old.example"); }, true},
+        {"another port", [](db::ServerConfig& c) { c.port = 5432; }, true},
+        {"another database", [](db::ServerConfig& c) { c.database = QStringLiteral("x"); }, true},
+        {"another user", [](db::ServerConfig& c) { c.user = QStringLiteral("x"); }, true},
+        {"another password", [](db::ServerConfig& c) { c.password = QStringLiteral("x"); }, true},
+        {"another TLS mode", [](db::ServerConfig& c) { c.tlsMode = QStringLiteral("disable"); },
+         true},
+        {"the station's file", [](db::ServerConfig& c) { c.host.clear(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::ServerConfig inForce = saved;
+        c.inForce(inForce);
+        db::UseServer(inForce);
+        EXPECT_EQ(db::DatabaseSettingsChanged(), c.changed);
+    }
+    // Settings without a host name the file: changed only while a server is in force.
+    ASSERT_TRUE(SaveSetting(QStringLiteral("DatabaseHost"), QString()));
+    db::UseServer(saved);
+    EXPECT_TRUE(db::DatabaseSettingsChanged());
+    db::UseEmbedded();
+    EXPECT_FALSE(db::DatabaseSettingsChanged());
+
+    if (engine == db::Engine::Postgres)
+        db::UseServer(before);
+}
+
 TEST_F(ServerSwitchTest, StartUpWaitsForAServerThatIsAwayAndGoesOnWhenItIsBack) {
     db::ServerConfig own = startOwnServer();
     own.connectTimeoutSeconds = 2;
