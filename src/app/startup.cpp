@@ -60,6 +60,14 @@ void showDatabaseNotFound(const StationError& cause) {
     SaveSetting(QStringLiteral("AppPath"), GetAppPath()); // nothing reads it back
 }
 
+// Takes the debug window off the log when start-up ends.
+struct DebugSinkRemover {
+    DebugSinkRemover() = default;
+    DebugSinkRemover(const DebugSinkRemover&) = delete;
+    DebugSinkRemover& operator=(const DebugSinkRemover&) = delete;
+    ~DebugSinkRemover() { DebugListSink::install(nullptr); }
+};
+
 // Start-up's database step without its messages: the server's schema when its database has
 // none, the one-time label-type conversion, then the schema version.
 db::VersionCheck updateDatabase() {
@@ -342,6 +350,8 @@ int Main(bool interactive) {
         debugWindow = std::make_unique<DebugWindow>();
         DebugListSink::install(debugWindow.get());
     }
+    // Whichever way start-up ends, no log line may reach the window once it is gone.
+    const DebugSinkRemover sinkRemover;
     if (!StartLog(&error))
         ShowMessage(error, MsgExclamation);
     if (server.isServer())
@@ -366,7 +376,6 @@ int Main(bool interactive) {
                     qPrintable(QDir::toNativeSeparators(GetAppPath())));
         std::fflush(stdout);
     }
-    DebugListSink::install(nullptr);
     return code;
 }
 
