@@ -204,8 +204,13 @@ TEST_F(ServerWaitTest, FailedTriesAreLoggedFirstEachThenOnceAMinuteAndTheReturnI
 }
 
 TEST_F(ServerWaitTest, TheWindowTriesOnEnterQuitsOnEscapeAndClosesWhenTheServerAnswers) {
+    // libpq's own words, long enough to wrap.
+    const StationError refused = down(QStringLiteral(
+        "connection to server at \"db.example\" (10.0.0.5), port 5432 failed: Connection refused "
+        "Is the server running on that host and accepting TCP/IP connections?"));
+    answers.assign(1, refused); // the try on Enter
     ServerWait wait(services);
-    wait.wait(down());
+    wait.wait(refused);
     ServerWaitWindow window(wait);
     window.show();
     EXPECT_EQ(window.objectName(), QStringLiteral("frmServerWait"));
@@ -217,7 +222,7 @@ TEST_F(ServerWaitTest, TheWindowTriesOnEnterQuitsOnEscapeAndClosesWhenTheServerA
     EXPECT_TRUE(window.quitButton()->accessibleName().startsWith(QStringLiteral("Quit")));
     EXPECT_EQ(window.heading()->text(),
               QStringLiteral("Waiting for the database server ") + kServer + QLatin1Char('.'));
-    EXPECT_EQ(window.reason()->text(), down().description);
+    EXPECT_EQ(window.reason()->text(), refused.description);
     EXPECT_EQ(window.accessibleDescription(), wait.text());
 
     // The countdown shows as the clock moves.
