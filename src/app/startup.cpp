@@ -4,6 +4,8 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/splashwindow.h"
 #include "app/gui/welcomewindow.h"
+#include "app/serverwait/serverwait.h"
+#include "app/serverwaitwindow.h"
 #include "cards/cardswindow.h"
 #include "cards/cardswipe.h"
 #include "cards/cardswipefilter.h"
@@ -33,6 +35,8 @@
 #include "settings/labeltypeconversion.h"
 #include "settings/lifecyclescheduler.h"
 #include "settings/settingsstore.h"
+#include "util/gui/jobprogress.h"
+#include "util/job.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,6 +59,95 @@ void showDatabaseError(const StationError& error) {
 void showDatabaseNotFound(const StationError& cause) {
     ShowMessage(db::DatabaseNotFoundText(cause), MsgCritical, {}, true);
     SaveSetting(QStringLiteral("AppPath"), GetAppPath()); // nothing reads it back
+}
+
+// Takes the debug window off the log when start-up ends.
+struct DebugSinkRemover {
+    DebugSinkRemover() = default;
+    DebugSinkRemover(const DebugSinkRemover&) = delete;
+    DebugSinkRemover& operator=(const DebugSinkRemover&) = delete;
+    ~DebugSinkRemover() { DebugListSink::install(nullptr); }
+};
+
+// Start-up's database step without its messages: the server's schema when its database has
+// none, the one-time label-type conversion, then the schema version.
+db::VersionCheck updateDatabase() {
+    if (const StationError error = db::ReadyServerSchema(); error.isError()) {
+        // A server that is away reads as a database that cannot be opened, as the version's
+        // look-up tells it.
+        return {error.number == db::kErrServerDown ? db::DbOutcome::NotFound
+                                                   : db::DbOutcome::Failed,
+                error};
+    }
+    db::VersionCheck check;
+    if (GetSetting(QStringLiteral("Conversion1Date")).isEmpty()) {
+        const StationError error = ConvertLabelTypes();
+        // A missing database is told the same way whichever step meets it first.
+        if (error.number == db::kErrCannotOpen)
+            check = {db::DbOutcome::NotFound, error};
+        else if (error.isError())
+            check = {db::DbOutcome::Failed, error};
+    }
+    if (check.outcome == db::DbOutcome::Ok)
+        check = db::CheckDatabaseVersion();
+    return check;
+}
+
+// Tells the failure of the database step; true when start-up goes on.
+bool tellDatabaseStep(const db::VersionCheck& check) {
+    switch (check.outcome) {
+    case db::DbOutcome::Ok:
+        return true;
+    case db::DbOutcome::NotFound:
+        showDatabaseNotFound(check.error);
+        return false;
+    case db::DbOutcome::SettingFailed:
+        ShowMessage(db::DatabaseErrorText(check.error), MsgOk, {}, true);
+        return false;
+    case db::DbOutcome::Failed:
+        showDatabaseError(check.error);
+        return false;
+    }
+    return false;
+}
+
+// The waiting window over a start whose server is away; true once the server answers.
+bool waitWithWindow(const StationError& error, QWidget* splash) {
+    if (splash)
+        splash->hide();
+    ServerWait wait;
+    ServerWaitWindow window(wait);
+    wait.wait(error);
+    return window.exec() == QDialog::Accepted;
+}
+
+// Runs `work` on a job while the wait cursor shows; the windows keep painting meanwhile.
+StationError runWithWaitCursor(std::function<StationError()> work) {
+    StationError result;
+    Job job;
+    JobProgress progress(job);
+    job.start([work = std::move(work)](JobControl&) { return work(); },
+              [&result](StationError error) { result = std::move(error); });
+    progress.wait();
+    return job.failure().isError() ? job.failure() : result;
+}
+
+// The text of a database that could not be made ready after the settings changed.
+QString notReadyText(const StationError& error) {
+    const db::ServerConfig server = db::CurrentServer();
+    const QString where = server.isServer()
+                              ? QStringLiteral("the database server ") + server.describe()
+                              : QStringLiteral("the database file ") +
+                                    QDir::toNativeSeparators(db::GetDatabasePath());
+    if (error.number == db::kErrServerDown)
+        return QStringLiteral("The Database settings are saved and in force, but %1 cannot be "
+                              "reached.\n\n%2\n\nUntil it answers, every action that needs the "
+                              "database says so. The station keeps trying and goes on by itself "
+                              "once the server is back.")
+            .arg(where, error.description);
+    return QStringLiteral("The Database settings are saved and in force, but %1 is not ready."
+                          "\n\nError : %2\nDescription : %3")
+        .arg(where, QString::number(error.number), error.description);
 }
 
 // The capture devices of the entry window and the home screen's scanner look-up: the web-cam on
@@ -92,8 +185,12 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     SoundPlayer::install(&sound);
 
     InstallCheckInPrinting();
+    // After a switch to a server that was away: its database made ready once it answers.
+    ServerWaitServices recoveryServices;
+    recoveryServices.probe = [] { return db::ReadyDatabase(); };
+    ServerWait recovery(recoveryServices);
     WindowRegistry registry;
-    RegisterStationWindows(registry);
+    RegisterStationWindows(registry, &recovery);
     MainWindowDependencies dependencies;
     dependencies.opener = &registry;
     installCaptureDevices(dependencies);
@@ -120,6 +217,11 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
                          ForgetCardHolder();
                      });
 
+    QObject::connect(&recovery, &ServerWait::answered, &window, [&window](const StationError& e) {
+        if (e.isError())
+            ShowMessage(notReadyText(e), MsgOk | MsgCritical, {}, true);
+    });
+
     window.show();
     // The data over its life while the station runs: the retention purge now and daily, the
     // scheduled backup at its time (or now, when its time passed while the station was off).
@@ -134,7 +236,7 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
 
 } // namespace
 
-void RegisterStationWindows(WindowRegistry& registry) {
+void RegisterStationWindows(WindowRegistry& registry, ServerWait* recovery) {
     registry.registerWindow(StationWindow::LabelData, [](QWidget* owner, int labelIndex) {
         return OpenLabelData(labelIndex, owner);
     });
@@ -142,8 +244,11 @@ void RegisterStationWindows(WindowRegistry& registry) {
                             [](QWidget* owner, int) { return OpenLogOut(owner); });
     registry.registerWindow(StationWindow::Reports,
                             [](QWidget* owner, int) { return OpenReports(owner); });
-    registry.registerWindow(StationWindow::DefaultSettings,
-                            [](QWidget* owner, int) { return OpenDefaults(owner); });
+    registry.registerWindow(StationWindow::DefaultSettings, [recovery](QWidget* owner, int) {
+        const StationError error = OpenDefaults(owner);
+        ApplyDatabaseSettings(recovery);
+        return error;
+    });
     registry.registerWindow(StationWindow::CardManagement,
                             [](QWidget* owner, int) { return OpenManageRFIDCards(owner); });
     registry.registerWindow(StationWindow::RestoreBackup,
@@ -155,31 +260,51 @@ void RegisterStationWindows(WindowRegistry& registry) {
 }
 
 bool BringDatabaseUpToDate() {
-    db::VersionCheck check;
-    if (GetSetting(QStringLiteral("Conversion1Date")).isEmpty()) {
-        const StationError error = ConvertLabelTypes();
-        // A missing database is told the same way whichever step meets it first.
-        if (error.number == db::kErrCannotOpen)
-            check = {db::DbOutcome::NotFound, error};
-        else if (error.isError())
-            check = {db::DbOutcome::Failed, error};
+    return tellDatabaseStep(updateDatabase());
+}
+
+bool PrepareStationDatabase(const ServerWaitStep& waitForServer) {
+    for (;;) {
+        StationError down;
+        if (const db::VersionCheck check = updateDatabase();
+            waitForServer && check.error.number == db::kErrServerDown) {
+            down = check.error;
+        } else if (!tellDatabaseStep(check)) {
+            return false;
+        } else if (const StationError logout = RunAutoLogout();
+                   waitForServer && logout.number == db::kErrServerDown) {
+            down = logout; // visits closed so far stay closed; the rest are closed on the next try
+        } else if (logout.isError()) {
+            showDatabaseError(logout);
+            return false;
+        } else {
+            return true;
+        }
+        WriteLog(QStringLiteral("Start-up waits for the database server"));
+        if (!waitForServer(down)) {
+            WriteLog(QStringLiteral("Start-up ended while waiting for the database server"));
+            return false;
+        }
     }
-    if (check.outcome == db::DbOutcome::Ok)
-        check = db::CheckDatabaseVersion();
-    switch (check.outcome) {
-    case db::DbOutcome::Ok:
-        return true;
-    case db::DbOutcome::NotFound:
-        showDatabaseNotFound(check.error);
-        return false;
-    case db::DbOutcome::SettingFailed:
-        ShowMessage(db::DatabaseErrorText(check.error), MsgOk, {}, true);
-        return false;
-    case db::DbOutcome::Failed:
-        showDatabaseError(check.error);
-        return false;
-    }
-    return false;
+}
+
+void ApplyDatabaseSettings(ServerWait* recovery) {
+    if (!db::DatabaseSettingsChanged())
+        return;
+    if (recovery)
+        recovery->stop();
+    // The settings store is read on this thread; the server is reached on a job's.
+    const db::ServerConfig config = db::LoadDatabaseSettings();
+    WriteLog(QStringLiteral("Database settings changed: now ") +
+             (config.isServer() ? QStringLiteral("the server ") + config.describe()
+                                : QStringLiteral("the file ") + db::GetDatabasePath()));
+    const StationError error = runWithWaitCursor([] { return db::ReadyDatabase(); });
+    if (!error.isError())
+        return;
+    WriteLog(QStringLiteral("The new database is not ready: ") + error.description);
+    if (recovery && error.number == db::kErrServerDown)
+        recovery->wait(error);
+    ShowMessage(notReadyText(error), MsgOk | MsgCritical, {}, true);
 }
 
 int Main(bool interactive) {
@@ -199,8 +324,12 @@ int Main(bool interactive) {
     // The embedded SQLite file, or the PostgreSQL server the settings name.
     const db::ServerConfig server = db::LoadDatabaseSettings();
 
+    // A server's schema is made in the database step, where a server that is away is waited for.
     QString error;
-    if (ProvisionStationFolder(&error, db::CreateDeliveredDatabase) == ProvisionResult::Failed) {
+    if (ProvisionStationFolder(&error, server.isServer()
+                                           ? ProvisionStep{}
+                                           : ProvisionStep(db::CreateDeliveredDatabase)) ==
+        ProvisionResult::Failed) {
         ShowMessage(error, MsgCritical);
         return 1;
     }
@@ -224,18 +353,21 @@ int Main(bool interactive) {
         debugWindow = std::make_unique<DebugWindow>();
         DebugListSink::install(debugWindow.get());
     }
+    // Whichever way start-up ends, no log line may reach the window once it is gone.
+    const DebugSinkRemover sinkRemover;
     if (!StartLog(&error))
         ShowMessage(error, MsgExclamation);
     if (server.isServer())
         WriteLog(QStringLiteral("Database server ") + server.describe());
 
-    if (!BringDatabaseUpToDate())
+    // With a display a server that is away is waited for; without one its message ends the start.
+    ServerWaitStep waitForServer;
+    if (interactive)
+        waitForServer = [&splash](const StationError& down) {
+            return waitWithWindow(down, splash.get());
+        };
+    if (!PrepareStationDatabase(waitForServer))
         return 1;
-
-    if (const StationError logout = RunAutoLogout(); logout.isError()) {
-        showDatabaseError(logout);
-        return 1;
-    }
 
     int code = 0;
     if (interactive) {
@@ -247,7 +379,6 @@ int Main(bool interactive) {
                     qPrintable(QDir::toNativeSeparators(GetAppPath())));
         std::fflush(stdout);
     }
-    DebugListSink::install(nullptr);
     return code;
 }
 

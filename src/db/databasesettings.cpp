@@ -1,6 +1,9 @@
 #include "db/databasesettings.h"
 
 #include "db/accessdatabase.h"
+#include "db/dberror.h"
+#include "db/schema.h"
+#include "foundation/stationfolder.h"
 #include "settings/settingdescriptors.h"
 #include "settings/settingsstore.h"
 
@@ -49,6 +52,44 @@ ServerConfig LoadDatabaseSettings() {
     else
         UseEmbedded();
     return config;
+}
+
+bool DatabaseSettingsChanged() {
+    const ServerConfig wanted = DatabaseSettings();
+    if (!wanted.isServer())
+        return CurrentEngine() != Engine::Sqlite;
+    return CurrentEngine() != Engine::Postgres || CurrentServer() != wanted;
+}
+
+StationError ProbeDatabase() {
+    RecordSet rows;
+    return RunSQLReturnRS(QStringLiteral("SELECT 1"), &rows);
+}
+
+StationError ReadyServerSchema() {
+    if (CurrentEngine() != Engine::Postgres)
+        return {};
+    // The build reports a text only; the probe tells a server that is away from a build that
+    // failed.
+    if (StationError down = ProbeDatabase(); down.isError())
+        return down;
+    QString why;
+    if (CreateDeliveredDatabase(GetAppPath(), nullptr, &why))
+        return {};
+    if (StationError down = ProbeDatabase(); down.number == kErrServerDown)
+        return down;
+    return LayerError(kErrDataLayer, why);
+}
+
+StationError ReadyDatabase() {
+    if (StationError error = ReadyServerSchema(); error.isError())
+        return error;
+    const VersionCheck check = CheckDatabaseVersion();
+    if (check.outcome == DbOutcome::Ok)
+        return {};
+    return check.error.isError()
+               ? check.error
+               : LayerError(kErrDataLayer, QStringLiteral("The database version cannot be read."));
 }
 
 } // namespace zelkora::db

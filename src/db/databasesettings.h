@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/engine.h"
+#include "util/error.h"
 
 namespace zelkora::db {
 
@@ -12,7 +13,26 @@ namespace zelkora::db {
 ServerConfig DatabaseSettings();
 
 // Puts the engine the settings name in force (UseServer or UseEmbedded) and returns it. Start-up
-// calls it before the database is first used, the Default Settings dialog after saving.
+// calls it before the database is first used, and again (then ReadyDatabase) when the Default
+// Settings dialog changed them: connections of every thread follow at their next call.
 ServerConfig LoadDatabaseSettings();
+
+// True when the settings name another engine or server (or the same server with other
+// credentials) than the one in force.
+bool DatabaseSettingsChanged();
+
+// Whether the database in force answers: one statement on this thread's connection. No error
+// when it does; kErrServerDown when its server cannot be reached.
+StationError ProbeDatabase();
+
+// On a server whose database has no schema yet, creates the delivered one (several stations at
+// once create it once); nothing on SQLite, whose file is made when the station folder is.
+StationError ReadyServerSchema();
+
+// Makes the database in force ready for the station after a switch: ReadyServerSchema, then the
+// schema brought to its version (CheckDatabaseVersion). A missing SQLite file stays missing
+// (kErrCannotOpen). With kErrServerDown the engine stays in force and calls fail with that error
+// until the server answers; run this again then.
+StationError ReadyDatabase();
 
 } // namespace zelkora::db
