@@ -10,8 +10,8 @@ namespace zelkora {
 
 // The "Database" group of the Default Settings dialog: the PostgreSQL server the station shares
 // with the other desks (host, port, database, user, password, TLS mode; settingtable::kDatabase),
-// and "Test connection". An empty host keeps the station's own SQLite file. The settings take
-// effect at the station's next start.
+// and "Test connection". An empty host keeps the station's own SQLite file. Saved settings take
+// effect when the dialog closes.
 class DatabaseGroup final : public QGroupBox {
     Q_OBJECT
 public:
