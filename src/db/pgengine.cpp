@@ -206,6 +206,12 @@ public:
     int changes() const override { return m_changes; }
 
 private:
+    // The bound values as libpq takes them, pointing into m_values.
+    struct BoundValues {
+        QVarLengthArray<const char*, 16> pointers;
+        QVarLengthArray<int, 16> lengths;
+    };
+    BoundValues boundValues() const;
     bool run(StationError* error);
     // A long read runs as a cursor the rows are fetched from a batch at a time.
     bool openCursor(StationError* error);
@@ -410,17 +416,23 @@ bool PgStatement::bind(const QVariantList& values, StationError* error) {
     return true;
 }
 
-bool PgStatement::run(StationError* error) {
-    QVarLengthArray<const char*, 16> pointers(m_values.size());
-    QVarLengthArray<int, 16> lengths(m_values.size());
+PgStatement::BoundValues PgStatement::boundValues() const {
+    BoundValues bound;
+    bound.pointers.resize(m_values.size());
+    bound.lengths.resize(m_values.size());
     for (qsizetype i = 0; i < m_values.size(); ++i) {
-        pointers[i] = m_nulls.at(i) ? nullptr : m_values.at(i).constData();
-        lengths[i] = static_cast<int>(m_values.at(i).size());
+        bound.pointers[i] = m_nulls.at(i) ? nullptr : m_values.at(i).constData();
+        bound.lengths[i] = static_cast<int>(m_values.at(i).size());
     }
+    return bound;
+}
+
+bool PgStatement::run(StationError* error) {
+    const BoundValues bound = boundValues();
     PGconn* conn = m_session->conn();
     for (int attempt = 0; attempt < 2; ++attempt) {
         m_result = PQexecPrepared(conn, m_name.constData(), static_cast<int>(m_values.size()),
-                                  pointers.data(), lengths.data(), m_formats.data(), 0);
+                                  bound.pointers.data(), bound.lengths.data(), m_formats.data(), 0);
         const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             const char* tuples = PQcmdTuples(m_result);
@@ -485,16 +497,11 @@ bool PgStatement::openCursor(StationError* error) {
     // transaction streams as well; the server keeps what the station has not fetched yet.
     const QString sql = QStringLiteral("DECLARE c%1 NO SCROLL CURSOR WITH HOLD FOR %2")
                             .arg(QString::fromLatin1(m_name), m_sql);
-    QVarLengthArray<const char*, 16> pointers(m_values.size());
-    QVarLengthArray<int, 16> lengths(m_values.size());
-    for (qsizetype i = 0; i < m_values.size(); ++i) {
-        pointers[i] = m_nulls.at(i) ? nullptr : m_values.at(i).constData();
-        lengths[i] = static_cast<int>(m_values.at(i).size());
-    }
+    const BoundValues bound = boundValues();
     PGconn* conn = m_session->conn();
     PGresult* declared =
         PQexecParams(conn, sql.toUtf8().constData(), static_cast<int>(m_values.size()), nullptr,
-                     pointers.data(), lengths.data(), m_formats.data(), 0);
+                     bound.pointers.data(), bound.lengths.data(), m_formats.data(), 0);
     const bool ok = declared && PQresultStatus(declared) == PGRES_COMMAND_OK;
     if (!ok)
         *error = resultError(conn, declared, m_sql, m_session->config());
