@@ -178,7 +178,7 @@ void installCaptureDevices(MainWindowDependencies& dependencies) {
     dependencies.scanners = [] { return std::make_unique<sane::SaneScannerSources>(); };
 }
 
-// Steps 8 to 10: the home screen, shown only when its load passed the rights test, and the card
+// The home screen, shown only when its load passed the rights test, and the card
 // reader feeding it. Returns when the station closes.
 int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     QtSoundPlayer sound;
