@@ -2,6 +2,7 @@
 #include "cards/cardswindow.h"
 #include "cardswipetest.h"
 #include "settings/vraxsettings.h"
+#include "support/controls.h"
 #include "support/scriptedprompter.h"
 
 #include <QAbstractItemModelTester>
@@ -14,6 +15,7 @@
 namespace zelkora {
 namespace {
 
+using test::child;
 using test::ScriptedPrompter;
 
 class CardRegistryTest : public test::CardSwipeTest {
@@ -126,12 +128,6 @@ protected:
         window->load();
         window->show();
         return window;
-    }
-    template <typename W>
-    static W* child(const CardsWindow& window, const char* name) {
-        W* widget = window.findChild<W*>(QLatin1String(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
     }
     static void type(const CardsWindow& window, int badge, const QString& card, const QString& last,
                      const QString& first) {
