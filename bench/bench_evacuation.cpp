@@ -54,8 +54,7 @@ void fillDatabase(const std::string& path, int visits, int open, std::time_t now
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawOffscreenByDefault();
     QGuiApplication app(argc, argv);
     const RunOptions options = parseRunOptions(
         app, QStringLiteral("Times the evacuation list from the action to its PDF."), 1000000, 5);

@@ -109,8 +109,7 @@ void run(const char* name, SummaryReport& report, int reps) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawOffscreenByDefault();
     QGuiApplication app(argc, argv);
     const RunOptions options = parseRunOptions(
         app, QStringLiteral("Times the summary reports' start and pages."), 100000, 5);

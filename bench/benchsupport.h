@@ -144,6 +144,12 @@ inline RunOptions parseRunOptions(const QCoreApplication& app, const QString& de
             parser.value(keep)};
 }
 
+// The benchmarks that draw need no display: offscreen, unless the caller chose a platform.
+inline void drawOffscreenByDefault() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // A station folder and a settings store of the run's own below `root`, which the station's
 // libraries then use; returns the station folder.
 inline QString prepareStation(const QString& root) {

@@ -293,6 +293,13 @@ TEST_F(CardsWindowTest, KeyboardAloneRegistersLocatesDeletesAndCloses) {
         }
         return names;
     };
+    // From the badge type, each text field in turn by Tab.
+    const auto typeFields = [&](const QString& card, const QString& last, const QString& first) {
+        for (const QString& text : {card, last, first}) {
+            key(Qt::Key_Tab);
+            typed(text);
+        }
+    };
     const auto tabTo = [&](const std::string& name) {
         for (int i = 0; i < 12 && focused() != name; ++i)
             key(Qt::Key_Tab);
@@ -307,12 +314,7 @@ TEST_F(CardsWindowTest, KeyboardAloneRegistersLocatesDeletesAndCloses) {
     key(Qt::Key_Down);
     key(Qt::Key_Down);
     EXPECT_EQ(child<QComboBox>(*window, "cboBadgeType")->currentIndex(), 1);
-    key(Qt::Key_Tab);
-    typed(QStringLiteral("0012345678"));
-    key(Qt::Key_Tab);
-    typed(QStringLiteral("Lee"));
-    key(Qt::Key_Tab);
-    typed(QStringLiteral("Ann"));
+    typeFields(QStringLiteral("0012345678"), QStringLiteral("Lee"), QStringLiteral("Ann"));
     key(Qt::Key_Return); // Enter in a field saves
     EXPECT_TRUE(prompter.messages.isEmpty());
     ASSERT_FALSE(window->newCardMode());
@@ -337,12 +339,7 @@ TEST_F(CardsWindowTest, KeyboardAloneRegistersLocatesDeletesAndCloses) {
     ASSERT_TRUE(window->newCardMode());
     EXPECT_EQ(focused(), "cboBadgeType");
     key(Qt::Key_Down);
-    key(Qt::Key_Tab);
-    typed(QStringLiteral("123"));
-    key(Qt::Key_Tab);
-    typed(QStringLiteral("Young"));
-    key(Qt::Key_Tab);
-    typed(QStringLiteral("Zoe"));
+    typeFields(QStringLiteral("123"), QStringLiteral("Young"), QStringLiteral("Zoe"));
     key(Qt::Key_Return);
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages.at(0).text.startsWith(
