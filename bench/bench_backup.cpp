@@ -7,14 +7,12 @@
 #include "benchsupport.h"
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
-#include "db/schema.h"
 #include "settings/datamaintenance.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -89,13 +87,8 @@ int main(int argc, char** argv) {
         app, QStringLiteral("Times the longest check-in pause while a backup runs."), 1000000, 1);
     const int visits = options.visits;
 
-    QTemporaryDir temporary;
-    const QString root = options.keep.isEmpty() ? temporary.path() : options.keep;
-    const QString station = prepareStation(root);
-    QString why;
-    if (!db::CreateDeliveredDatabase(station, nullptr, &why))
-        fail("CreateDeliveredDatabase", why);
-    db::ReleaseConnection();
+    const BenchStation run(options.keep);
+    const QString station = run.folder();
     // A few hundred pictures, as a station keeps them.
     QDir().mkpath(station + QStringLiteral("photos"));
     for (int i = 1; i <= 300; ++i) {
@@ -124,7 +117,7 @@ int main(int argc, char** argv) {
         std::atomic<bool> running = true;
         StationError backupError;
         double backupMs = 0;
-        const QString target = root + QStringLiteral("/backup%1").arg(rep);
+        const QString target = run.root() + QStringLiteral("/backup%1").arg(rep);
         std::thread backup([&] {
             const SteadyClock::time_point start = SteadyClock::now();
             backupError = maintenance::BackupData(target);

@@ -8,15 +8,12 @@
 #include "benchsupport.h"
 #include "checkout/autologout.h"
 #include "db/accessdatabase.h"
-#include "db/schema.h"
 #include "db/sqldialect.h"
 #include "foundation/stationfolder.h"
 #include "settings/settingsstore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -313,18 +310,7 @@ int main(int argc, char* argv[]) {
     reps = std::min(reps, options.cards / 2);
     const int slowReps = std::max(10, reps / 4); // the list and the automatic logout
 
-    // A station folder and a settings store of the run's own.
-    QTemporaryDir temporary;
-    const QString station =
-        prepareStation(options.keep.isEmpty() ? temporary.path() : options.keep);
-
-    QString why;
-    if (!db::CreateDeliveredDatabase(station, nullptr, &why))
-        fail("CreateDeliveredDatabase", why);
-    const db::VersionCheck version = db::CheckDatabaseVersion();
-    if (version.outcome != db::DbOutcome::Ok)
-        check(version.error, "CheckDatabaseVersion");
-    db::ReleaseConnection();
+    const BenchStation station(options.keep);
 
     const std::string path = QFile::encodeName(db::GetDatabasePath()).toStdString();
     const std::time_t now = std::time(nullptr);
@@ -559,7 +545,7 @@ int main(int argc, char* argv[]) {
             updates.push_back(logoutUpdate(*rule));
             rawUpdates.push_back(raw.prepare(updates.back().sql));
         }
-        if (!SaveSettings(settings, &why))
+        if (QString why; !SaveSettings(settings, &why))
             fail("SaveSettings", why);
 
         auto openVisits = [&] {

@@ -5,16 +5,13 @@
 //   bench_evacuation [--visits N] [--reps N] [--keep DIR]
 #include "benchsupport.h"
 #include "db/accessdatabase.h"
-#include "db/schema.h"
 #include "printing/reportprint.h"
 #include "reports/evacuation/evacuationlist.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -57,8 +54,7 @@ void fillDatabase(const std::string& path, int visits, int open, std::time_t now
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawOffscreenByDefault();
     QGuiApplication app(argc, argv);
     const RunOptions options = parseRunOptions(
         app, QStringLiteral("Times the evacuation list from the action to its PDF."), 1000000, 5);
@@ -66,13 +62,7 @@ int main(int argc, char** argv) {
     const int reps = options.reps;
     const int open = std::min(visits, kOpenVisits);
 
-    QTemporaryDir temporary;
-    const QString root = options.keep.isEmpty() ? temporary.path() : options.keep;
-    const QString station = prepareStation(root);
-    QString why;
-    if (!db::CreateDeliveredDatabase(station, nullptr, &why))
-        fail("CreateDeliveredDatabase", why);
-    db::ReleaseConnection();
+    const BenchStation station(options.keep);
 
     const SteadyClock::time_point filling = SteadyClock::now();
     fillDatabase(QFile::encodeName(db::GetDatabasePath()).toStdString(), visits, open,
@@ -97,7 +87,7 @@ int main(int argc, char** argv) {
         // The print job's file as PrintReport prepares it for a queue without a PPD, short of
         // handing it to the scheduler.
         EvacuationReport report(taken.list);
-        const QString printFile = root + QStringLiteral("/print.pdf");
+        const QString printFile = station.root() + QStringLiteral("/print.pdf");
         check(printing::RenderReportToPdf(report, printFile,
                                           printing::ResolvePrintTarget(report, {}),
                                           EvacuationReport::caption()),

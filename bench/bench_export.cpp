@@ -6,7 +6,6 @@
 //   bench_export [--visits N] [--reps N] [--keep DIR]
 #include "benchsupport.h"
 #include "db/accessdatabase.h"
-#include "db/schema.h"
 #include "reports/criteria/reportcriteria.h"
 #include "reports/criteria/reportexport.h"
 
@@ -17,7 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -114,20 +112,10 @@ int main(int argc, char* argv[]) {
     if (shell.isEmpty())
         fail("the sqlite3 shell is not installed (Debian package sqlite3)");
 
-    QTemporaryDir temporary;
-    const QString root = options.keep.isEmpty() ? temporary.path() : options.keep;
-    const QString station = prepareStation(root);
-    const QString out = root + QStringLiteral("/out");
+    const BenchStation station(options.keep);
+    const QString out = station.root() + QStringLiteral("/out");
     if (!QDir().mkpath(out))
         fail("cannot create", out);
-
-    QString why;
-    if (!db::CreateDeliveredDatabase(station, nullptr, &why))
-        fail("CreateDeliveredDatabase", why);
-    const db::VersionCheck version = db::CheckDatabaseVersion();
-    if (version.outcome != db::DbOutcome::Ok)
-        check(version.error, "CheckDatabaseVersion");
-    db::ReleaseConnection();
 
     const QString path = db::GetDatabasePath();
     const QDateTime now = QDateTime::currentDateTime();

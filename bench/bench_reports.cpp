@@ -6,17 +6,14 @@
 //   bench_reports [--visits N] [--reps N] [--keep DIR]
 #include "benchsupport.h"
 #include "db/accessdatabase.h"
-#include "db/schema.h"
 #include "printing/reportprint.h"
 #include "reports/summary/summaryreport.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,21 +109,14 @@ void run(const char* name, SummaryReport& report, int reps) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawOffscreenByDefault();
     QGuiApplication app(argc, argv);
     const RunOptions options = parseRunOptions(
         app, QStringLiteral("Times the summary reports' start and pages."), 100000, 5);
     const int visits = options.visits;
     const int reps = options.reps;
 
-    QTemporaryDir temporary;
-    const QString root = options.keep.isEmpty() ? temporary.path() : options.keep;
-    const QString station = prepareStation(root);
-    QString why;
-    if (!db::CreateDeliveredDatabase(station, nullptr, &why))
-        fail("CreateDeliveredDatabase", why);
-    db::ReleaseConnection();
+    const BenchStation station(options.keep);
 
     const std::time_t now = std::time(nullptr);
     const Clock::time_point filling = Clock::now();

@@ -1,8 +1,10 @@
 #pragma once
 
-// What the benchmark programs share: failing loudly, timing, medians, stored date text and the
-// raw SQLite calls that build their fixtures.
+// What the benchmark programs share: failing loudly, timing, medians, stored date text, the
+// station they run on and the raw SQLite calls that build their fixtures.
 
+#include "db/accessdatabase.h"
+#include "db/schema.h"
 #include "util/error.h"
 
 #include <QCommandLineParser>
@@ -10,12 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -140,6 +144,12 @@ inline RunOptions parseRunOptions(const QCoreApplication& app, const QString& de
             parser.value(keep)};
 }
 
+// The benchmarks that draw need no display: offscreen, unless the caller chose a platform.
+inline void drawOffscreenByDefault() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // A station folder and a settings store of the run's own below `root`, which the station's
 // libraries then use; returns the station folder.
 inline QString prepareStation(const QString& root) {
@@ -150,5 +160,40 @@ inline QString prepareStation(const QString& root) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     return station;
 }
+
+// The station a database benchmark runs on, built in a temporary folder removed at the end, or in
+// `keep` when one is given: its folders, and the delivered database brought up to date as
+// start-up does. The data layer's connection is released again, so that the benchmark's own
+// fillers write the file alone.
+class BenchStation {
+public:
+    explicit BenchStation(const QString& keep) {
+        if (keep.isEmpty())
+            m_temporary.emplace();
+        m_root = keep.isEmpty() ? m_temporary->path() : keep;
+        m_folder = prepareStation(m_root);
+        QString why;
+        if (!db::CreateDeliveredDatabase(m_folder, nullptr, &why))
+            fail("CreateDeliveredDatabase", why);
+        const db::VersionCheck version = db::CheckDatabaseVersion();
+        if (version.outcome != db::DbOutcome::Ok) {
+            check(version.error, "CheckDatabaseVersion");
+            fail("CheckDatabaseVersion");
+        }
+        db::ReleaseConnection();
+    }
+    BenchStation(const BenchStation&) = delete;
+    BenchStation& operator=(const BenchStation&) = delete;
+
+    // The folder that holds the station folder and the settings folder.
+    const QString& root() const { return m_root; }
+    // The station folder, ending in a slash.
+    const QString& folder() const { return m_folder; }
+
+private:
+    std::optional<QTemporaryDir> m_temporary;
+    QString m_root;
+    QString m_folder;
+};
 
 } // namespace zelkora::bench

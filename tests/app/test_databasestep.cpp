@@ -54,16 +54,9 @@ TEST_F(DatabaseStepTest, ConversionTakesSevenOfNineTitlesAndTheDescriptionsOnce)
     EXPECT_EQ(GetSetting(QStringLiteral("Label2Title")), QStringLiteral("Changed"));
 }
 
-class DBSettingFailureTest : public StationTest {
+// A station without a usable database: start-up tells why and ends.
+class DBSettingFailureTest : public EmptyStationTest {
 protected:
-    void SetUp() override {
-        StationTest::SetUp();
-        ASSERT_TRUE(QDir().mkpath(stationDir()));
-    }
-    void TearDown() override {
-        db::ReleaseConnection();
-        StationTest::TearDown();
-    }
     ScriptedPrompter prompter;
 };
 
@@ -89,13 +82,13 @@ TEST_F(DBSettingFailureTest, MissingDatabaseShowsTheLocateMessageWritesAppPathAn
         EXPECT_EQ(prompter.messages.at(0).title, QStringLiteral("Zelkora"));
         EXPECT_TRUE(prompter.messages.at(0).owned);
         EXPECT_EQ(GetSetting(QStringLiteral("AppPath")), stationDir());
-        EXPECT_FALSE(QFileInfo::exists(stationDir() + QStringLiteral("orvsecuritybe.mdb")));
+        EXPECT_FALSE(QFileInfo::exists(databasePath()));
     }
     EXPECT_EQ(GetSetting(QStringLiteral("Conversion1Date")), QStringLiteral("x"));
 }
 
 TEST_F(DBSettingFailureTest, OtherErrorsShowNumberAndDescriptionAndQuit) {
-    writeFile(stationDir() + QStringLiteral("orvsecuritybe.mdb"), QByteArray(4096, 'x'));
+    writeFile(databasePath(), QByteArray(4096, 'x'));
     ASSERT_TRUE(SaveSetting(QStringLiteral("Conversion1Date"), QStringLiteral("x")));
     EXPECT_FALSE(BringDatabaseUpToDate());
     ASSERT_EQ(prompter.messages.size(), 1);

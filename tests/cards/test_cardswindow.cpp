@@ -2,9 +2,11 @@
 #include "cards/cardswindow.h"
 #include "cardswipetest.h"
 #include "settings/vraxsettings.h"
+#include "support/controls.h"
 #include "support/scriptedprompter.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 namespace zelkora {
 namespace {
 
+using test::child;
 using test::ScriptedPrompter;
 
 class CardRegistryTest : public test::CardSwipeTest {
@@ -126,12 +129,6 @@ protected:
         window->load();
         window->show();
         return window;
-    }
-    template <typename W>
-    static W* child(const CardsWindow& window, const char* name) {
-        W* widget = window.findChild<W*>(QLatin1String(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
     }
     static void type(const CardsWindow& window, int badge, const QString& card, const QString& last,
                      const QString& first) {
@@ -268,6 +265,124 @@ TEST_F(CardsWindowTest, EveryControlCarriesItsCaption) {
             << field;
     EXPECT_EQ(child<QLineEdit>(*window, "txtRFCardID")->maxLength(), 15);
     EXPECT_EQ(child<QLineEdit>(*window, "txtLastName")->maxLength(), 30);
+}
+
+// The main path with the keyboard alone: the focus starts on the badge type, Tab walks the
+// controls in their order past what is hidden or unavailable, Enter saves or presses the focused
+// button, a refused entry puts the focus back on the field to correct, and Escape closes.
+TEST_F(CardsWindowTest, KeyboardAloneRegistersLocatesDeletesAndCloses) {
+    auto window = openWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto focused = [] {
+        const QWidget* widget = QApplication::focusWidget();
+        return widget ? widget->objectName().toStdString() : std::string("(none)");
+    };
+    const auto key = [](Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), pressed, modifiers);
+    };
+    const auto typed = [](const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    };
+    // The controls Tab reaches from the focused one, once round the window.
+    const auto tabWalk = [&](int steps) {
+        std::vector<std::string> names;
+        for (int i = 0; i < steps; ++i) {
+            key(Qt::Key_Tab);
+            names.push_back(focused());
+        }
+        return names;
+    };
+    // From the badge type, each text field in turn by Tab.
+    const auto typeFields = [&](const QString& card, const QString& last, const QString& first) {
+        for (const QString& text : {card, last, first}) {
+            key(Qt::Key_Tab);
+            typed(text);
+        }
+    };
+    const auto tabTo = [&](const std::string& name) {
+        for (int i = 0; i < 12 && focused() != name; ++i)
+            key(Qt::Key_Tab);
+        return focused() == name;
+    };
+
+    // A new card: the list is hidden and Delete unavailable, so Tab skips both.
+    ASSERT_TRUE(window->newCardMode());
+    EXPECT_EQ(focused(), "cboBadgeType");
+    EXPECT_EQ(tabWalk(6), (std::vector<std::string>{"txtRFCardID", "txtLastName", "txtFIrstName",
+                                                    "cmdSaveNew", "cmdCancel", "cboBadgeType"}));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(child<QComboBox>(*window, "cboBadgeType")->currentIndex(), 1);
+    typeFields(QStringLiteral("0012345678"), QStringLiteral("Lee"), QStringLiteral("Ann"));
+    key(Qt::Key_Return); // Enter in a field saves
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    ASSERT_FALSE(window->newCardMode());
+    EXPECT_EQ(cardCount(), 1);
+    auto* list = child<QComboBox>(*window, "cboFilterSelection");
+    EXPECT_EQ(list->currentText(), QStringLiteral("Lee Ann"));
+
+    // Browsing: the badge type is locked, so Tab passes it by; the list is reached now.
+    EXPECT_EQ(focused(), "txtFIrstName");
+    EXPECT_EQ(tabWalk(8), (std::vector<std::string>{"cboFilterSelection", "cmdSaveNew", "cmdDelete",
+                                                    "cmdCancel", "txtRFCardID", "txtLastName",
+                                                    "txtFIrstName", "cboFilterSelection"}));
+
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "txtFIrstName");
+    key(Qt::Key_Tab);
+
+    // New from its button; a short card number is refused and the focus returns to it.
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "cmdSaveNew");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(window->newCardMode());
+    EXPECT_EQ(focused(), "cboBadgeType");
+    key(Qt::Key_Down);
+    typeFields(QStringLiteral("123"), QStringLiteral("Young"), QStringLiteral("Zoe"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages.at(0).text.startsWith(
+        QStringLiteral("The ID of the RFID Card is incomplete.")));
+    EXPECT_TRUE(window->newCardMode());
+    EXPECT_EQ(focused(), "txtRFCardID");
+    key(Qt::Key_End);
+    typed(QStringLiteral("4567890"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(prompter.messages.size(), 1);
+    ASSERT_FALSE(window->newCardMode());
+    EXPECT_EQ(cardCount(), 2);
+    EXPECT_EQ(list->currentText(), QStringLiteral("Young Zoe"));
+
+    // Locating a card with the arrow keys shows it; Delete by Enter asks, then deletes it.
+    ASSERT_TRUE(tabTo("cboFilterSelection"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(child<QLineEdit>(*window, "txtLastName")->text(), QStringLiteral("Lee"));
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "cmdDelete");
+    prompter.messageAnswers = {AnswerYes};
+    key(Qt::Key_Return);
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_EQ(prompter.messages.at(1).text,
+              QStringLiteral("You are about to delete the RFID Card for Ann Lee\r\n\r\nDelete?"));
+    EXPECT_EQ(cardCount(), 1);
+    EXPECT_EQ(child<QLineEdit>(*window, "txtLastName")->text(), QStringLiteral("Young"));
+
+    // Cancel by keyboard leaves a new card without asking; Escape then closes the window.
+    ASSERT_TRUE(tabTo("cmdSaveNew"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(window->newCardMode());
+    key(Qt::Key_Tab);
+    typed(QStringLiteral("1"));
+    EXPECT_TRUE(window->changed());
+    ASSERT_TRUE(tabTo("cmdCancel"));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(window->newCardMode());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(prompter.messages.size(), 2);
+    EXPECT_EQ(cardCount(), 1);
 }
 
 } // namespace

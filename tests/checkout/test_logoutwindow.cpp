@@ -4,6 +4,7 @@
 #include "checkouttest.h"
 #include "printing/reportprint.h"
 #include "settings/settingsstore.h"
+#include "support/controls.h"
 #include "support/scriptedprompter.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 namespace zelkora {
 namespace {
 
+using test::child;
 class LogOutWindowTest : public test::CheckoutTest {
 protected:
     LogOutServices services() {
@@ -29,12 +31,6 @@ protected:
             return printError;
         };
         return s;
-    }
-    template <typename T>
-    static T* child(const QWidget& window, const char* name) {
-        T* found = window.findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
     }
     static QList<qint32> ids(const LogOutWindow& window) {
         QList<qint32> list;
@@ -235,9 +231,9 @@ TEST_F(TimeCaptureWindowTest, ProposesTheTimeAndReturnsTheEntry) {
     window.InitForm(125);
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Time Capture"));
-    auto* hours = window.findChild<QLineEdit*>(QStringLiteral("txtHours"));
-    auto* minutes = window.findChild<QLineEdit*>(QStringLiteral("txtMinutes"));
-    auto* ok = window.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+    auto* hours = child<QLineEdit>(window, "txtHours");
+    auto* minutes = child<QLineEdit>(window, "txtMinutes");
+    auto* ok = child<QPushButton>(window, "cmdOK");
     ASSERT_TRUE(hours && minutes && ok);
     EXPECT_EQ(hours->text(), QStringLiteral("2"));
     EXPECT_EQ(minutes->text(), QStringLiteral("5"));
@@ -258,10 +254,7 @@ TEST_F(TimeCaptureWindowTest, ProposesTheTimeAndReturnsTheEntry) {
 
 TEST_F(TimeCaptureWindowTest, CancelEscapeAndTheCloseBoxGiveZero) {
     const std::pair<const char*, std::function<void(TimeCaptureWindow&)>> ways[] = {
-        {"Cancel",
-         [](TimeCaptureWindow& w) {
-             w.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
-         }},
+        {"Cancel", [](TimeCaptureWindow& w) { child<QPushButton>(w, "cmdCancel")->click(); }},
         {"Escape", [](TimeCaptureWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
         {"close box", [](TimeCaptureWindow& w) { w.close(); }},
     };

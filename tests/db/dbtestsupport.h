@@ -23,25 +23,38 @@ inline std::ostream& operator<<(std::ostream& out, const StationError& e) {
 
 namespace zelkora::test {
 
-// A station whose folder holds a freshly delivered database.
-class DatabaseTest : public StationTest {
+// A station folder with no database in it yet: for a missing file, one that is no database, or
+// one the test builds itself. The data layer's connection to whatever the test left there is
+// closed at the end.
+class EmptyStationTest : public StationTest {
 protected:
     void SetUp() override {
         StationTest::SetUp();
         ASSERT_TRUE(QDir().mkpath(stationDir()));
+    }
+    void TearDown() override {
+        db::ReleaseConnection();
+        StationTest::TearDown();
+    }
+
+    QString databasePath() const { return stationDir() + QStringLiteral("orvsecuritybe.mdb"); }
+};
+
+// A station whose folder holds a freshly delivered database.
+class DatabaseTest : public EmptyStationTest {
+protected:
+    void SetUp() override {
+        EmptyStationTest::SetUp();
         QStringList created;
         QString error;
         ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), &created, &error))
             << error.toStdString();
     }
     void TearDown() override {
-        db::ReleaseConnection();
         db::SetBusyTimeout(5000);
         closeRaw();
-        StationTest::TearDown();
+        EmptyStationTest::TearDown();
     }
-
-    QString databasePath() const { return stationDir() + QStringLiteral("orvsecuritybe.mdb"); }
 
     // A connection of the test's own, beside the layer's, as another program would have.
     QSqlDatabase raw() {

@@ -477,25 +477,19 @@ TEST_F(AccessDatabaseTest, LockedDatabaseFailsClearlyAfterTheBusyTimeout) {
 }
 
 // Files that are no usable database: a clear error, and the file is left as it was.
-class BrokenDatabaseTest : public StationTest {
+class BrokenDatabaseTest : public EmptyStationTest {
 protected:
     void SetUp() override {
-        StationTest::SetUp();
+        EmptyStationTest::SetUp();
         ZELKORA_SQLITE_ONLY("a missing, broken, read-only or replaced database file");
-        ASSERT_TRUE(QDir().mkpath(stationDir()));
     }
-    void TearDown() override {
-        db::ReleaseConnection();
-        StationTest::TearDown();
-    }
-    QString path() const { return stationDir() + QStringLiteral("orvsecuritybe.mdb"); }
 };
 
 TEST_F(BrokenDatabaseTest, MissingFileIsAnErrorAndIsNeverCreated) {
     const StationError e = db::RunSQL(QStringLiteral("SELECT 1"));
     EXPECT_EQ(e.number, db::kErrCannotOpen);
-    EXPECT_TRUE(e.description.contains(path())) << e;
-    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_TRUE(e.description.contains(databasePath())) << e;
+    EXPECT_FALSE(QFileInfo::exists(databasePath()));
 }
 
 TEST_F(BrokenDatabaseTest, FilesThatAreNoDatabaseAreNamedSo) {
@@ -504,13 +498,13 @@ TEST_F(BrokenDatabaseTest, FilesThatAreNoDatabaseAreNamedSo) {
         QByteArray(),
     };
     for (const QByteArray& bytes : contents) {
-        writeFile(path(), bytes);
+        writeFile(databasePath(), bytes);
         RecordSet rows;
         const StationError e = db::RunSQLReturnRS(QStringLiteral("SELECT * FROM Labels"), &rows);
         EXPECT_EQ(e.number, db::kErrNotADatabase) << e;
         EXPECT_TRUE(e.description.contains(QStringLiteral("not a database"))) << e;
-        EXPECT_EQ(readFile(path()), bytes);
-        EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral("-wal")));
+        EXPECT_EQ(readFile(databasePath()), bytes);
+        EXPECT_FALSE(QFileInfo::exists(databasePath() + QStringLiteral("-wal")));
     }
 }
 
@@ -519,7 +513,7 @@ TEST_F(BrokenDatabaseTest, ReadOnlyDatabaseIsNamedSo) {
         GTEST_SKIP() << "root writes to read-only files";
     QStringList created;
     ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), &created, nullptr));
-    QFile::setPermissions(path(), QFileDevice::ReadOwner);
+    QFile::setPermissions(databasePath(), QFileDevice::ReadOwner);
     const StationError e = db::RunSQL(QStringLiteral("DELETE FROM Labels"));
     EXPECT_TRUE(e.description.contains(QStringLiteral("read-only"))) << e;
 }
@@ -528,9 +522,9 @@ TEST_F(BrokenDatabaseTest, ReplacedFileIsReopened) {
     QStringList created;
     ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), &created, nullptr));
     ASSERT_FALSE(db::RunSQL(QStringLiteral("INSERT INTO Labels (Name) VALUES ('old')")).isError());
-    QFile::remove(path());
-    QFile::remove(path() + QStringLiteral("-wal"));
-    QFile::remove(path() + QStringLiteral("-shm"));
+    QFile::remove(databasePath());
+    QFile::remove(databasePath() + QStringLiteral("-wal"));
+    QFile::remove(databasePath() + QStringLiteral("-shm"));
     EXPECT_EQ(db::RunSQL(QStringLiteral("SELECT 1")).number, db::kErrCannotOpen);
     ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), &created, nullptr));
     RecordSet rows;
@@ -552,7 +546,7 @@ TEST_F(BrokenDatabaseTest, FileChangedUnderAnOpenConnectionIsNoticedAtTheNextCal
         SCOPED_TRACE(c.name);
         db::ReleaseConnection();
         for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(path() + QLatin1String(suffix));
+            QFile::remove(databasePath() + QLatin1String(suffix));
         QStringList created;
         ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), &created, nullptr));
         ASSERT_FALSE(
@@ -566,15 +560,15 @@ TEST_F(BrokenDatabaseTest, FileChangedUnderAnOpenConnectionIsNoticedAtTheNextCal
             ASSERT_TRUE(db::CreateDeliveredDatabase(spare, &created, nullptr));
             // QFile::rename never replaces a file; a restore may.
             const QByteArray from = QFile::encodeName(spare + QStringLiteral("orvsecuritybe.mdb"));
-            ASSERT_EQ(::rename(from.constData(), QFile::encodeName(path()).constData()), 0);
+            ASSERT_EQ(::rename(from.constData(), QFile::encodeName(databasePath()).constData()), 0);
             RecordSet rows;
             ASSERT_FALSE(
                 db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows).isError());
             EXPECT_EQ(rows.value(0, 0).toInt(), 0);
         } else {
-            ASSERT_TRUE(QFile::rename(path(), path() + QStringLiteral(".moved")));
+            ASSERT_TRUE(QFile::rename(databasePath(), databasePath() + QStringLiteral(".moved")));
             EXPECT_EQ(db::RunSQL(QStringLiteral("SELECT 1")).number, db::kErrCannotOpen);
-            QFile::remove(path() + QStringLiteral(".moved"));
+            QFile::remove(databasePath() + QStringLiteral(".moved"));
         }
     }
 }

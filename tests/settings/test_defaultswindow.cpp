@@ -2,6 +2,7 @@
 #include "printing/cupsserver.h"
 #include "settings/gui/defaultswindow.h"
 #include "settings/settingsstore.h"
+#include "support/controls.h"
 #include "support/scriptedprompter.h"
 
 #include <QAbstractSpinBox>
@@ -19,6 +20,7 @@
 namespace zelkora {
 namespace {
 
+using test::child;
 using test::ScriptedPrompter;
 
 // A station with a database, its settings store and the printers of the private scheduler.
@@ -32,12 +34,6 @@ protected:
         EXPECT_FALSE(error.isError()) << error;
         window->show();
         return window;
-    }
-    template <typename W>
-    static W* child(const DefaultsWindow& window, const char* name) {
-        W* widget = window.findChild<W*>(QLatin1String(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
     }
     // The settings of the store, window positions left out.
     QHash<QString, QString> storedSettings() const {

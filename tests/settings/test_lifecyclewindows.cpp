@@ -3,6 +3,7 @@
 #include "settings/datamaintenance.h"
 #include "settings/gui/personaldatawindow.h"
 #include "settings/gui/restorewindow.h"
+#include "support/controls.h"
 #include "support/scriptedprompter.h"
 
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 namespace zelkora {
 namespace {
 
+using test::child;
 using test::ScriptedPrompter;
 
 class LifecycleWindowsTest : public test::DatabaseTest {
@@ -81,16 +83,20 @@ TEST_F(LifecycleWindowsTest, PersonalDataIsFoundExportedAndErasedAfterTheTypedWo
     visit(QStringLiteral("Ann Lee"));
     PersonalDataWindow window;
     window.show();
-    auto* erase = window.findChild<QPushButton*>(QStringLiteral("cmdErase"));
-    ASSERT_NE(erase, nullptr);
+    auto* erase = child<QPushButton>(window, "cmdErase");
+    auto* name = child<QLineEdit>(window, "txtName");
+    auto* find = child<QPushButton>(window, "cmdFind");
+    auto* grid = child<QTableWidget>(window, "grdVisits");
+    auto* exportButton = child<QPushButton>(window, "cmdExport");
+    ASSERT_TRUE(erase && name && find && grid && exportButton);
     EXPECT_FALSE(erase->isEnabled());
-    window.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("quixotic"));
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdFind")), Qt::LeftButton);
-    EXPECT_EQ(window.findChild<QTableWidget*>(QStringLiteral("grdVisits"))->rowCount(), 2);
+    name->setText(QStringLiteral("quixotic"));
+    QTest::mouseClick(find, Qt::LeftButton);
+    EXPECT_EQ(grid->rowCount(), 2);
     EXPECT_TRUE(erase->isEnabled());
 
     prompter.folderAnswers = {root() + QStringLiteral("/export")};
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdExport")), Qt::LeftButton);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("zelkora-personal-data-")));
 
@@ -104,7 +110,7 @@ TEST_F(LifecycleWindowsTest, PersonalDataIsFoundExportedAndErasedAfterTheTypedWo
     QTest::mouseClick(erase, Qt::LeftButton);
     EXPECT_EQ(visits(), 1);
     EXPECT_TRUE(prompter.messages.last().text.startsWith(QStringLiteral("Erased: 2 visits")));
-    EXPECT_EQ(window.findChild<QTableWidget*>(QStringLiteral("grdVisits"))->rowCount(), 0);
+    EXPECT_EQ(grid->rowCount(), 0);
     EXPECT_FALSE(erase->isEnabled());
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/programstate.h"
 #include "settings/vraxsettings.h"
+#include "support/controls.h"
 #include "support/fixedclock.h"
 #include "support/sanetest.h"
 #include "support/scriptedprompter.h"
@@ -34,6 +35,7 @@
 namespace zelkora {
 namespace {
 
+using test::child;
 using namespace std::chrono_literals;
 using capture::VideoFormat;
 
@@ -122,12 +124,6 @@ protected:
         return window;
     }
 
-    template <typename T>
-    static T* child(const QWidget& window, const char* name) {
-        T* found = window.findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     static QPushButton* button(const QWidget& w, const char* name) {
         return child<QPushButton>(w, name);
     }
@@ -255,7 +251,8 @@ TEST_F(CaptureDevicesTest, TheVideoFormatDialogListsTheFormatsAndAppliesTheChose
         auto* dialog = qobject_cast<capture::VideoFormatDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Video Format"));
-        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lstVideoFormat"));
+        auto* list = child<QListWidget>(*dialog, "lstVideoFormat");
+        ASSERT_NE(list, nullptr);
         for (int i = 0; i < list->count(); ++i)
             listed << list->item(i)->text();
         EXPECT_EQ(list->currentItem()->text(), QStringLiteral("640 x 480, 30 fps, YUY2"));

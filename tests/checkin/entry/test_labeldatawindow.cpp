@@ -5,6 +5,7 @@
 #include "db/dbtestsupport.h"
 #include "foundation/programstate.h"
 #include "settings/vraxsettings.h"
+#include "support/controls.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompter.h"
 #include "support/synthetic.h"
@@ -25,6 +26,7 @@
 namespace zelkora {
 namespace {
 
+using test::child;
 class LabelDataWindowTest : public test::DatabaseTest {
 protected:
     void SetUp() override {
@@ -63,12 +65,6 @@ protected:
         return window;
     }
 
-    template <typename T>
-    static T* child(const LabelDataWindow& window, const char* name) {
-        T* found = window.findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     static QPushButton* button(const LabelDataWindow& w, const char* name) {
         return child<QPushButton>(w, name);
     }
@@ -520,9 +516,8 @@ TEST_F(LabelDataWindowTest, OpenLabelDataShowsTheWindowModallyOrReportsTheLoad) 
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         ASSERT_NE(modal, nullptr);
-        shownTitle =
-            modal->findChild<controls::AutoSizeTextbox*>(QStringLiteral("txtBadgeName"))->Text();
-        modal->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+        shownTitle = child<controls::AutoSizeTextbox>(*modal, "txtBadgeName")->Text();
+        child<QPushButton>(*modal, "cmdCancel")->click();
     });
     EXPECT_FALSE(OpenLabelData(2, nullptr, services).isError());
     EXPECT_EQ(shownTitle, QStringLiteral("Vendor"));

@@ -4,6 +4,7 @@
 #include "reports/criteria/reportswindow.h"
 #include "reports/summary/summaryreport.h"
 #include "settings/settingsstore.h"
+#include "support/controls.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompter.h"
 
@@ -53,9 +54,7 @@ protected:
 
     template <typename T>
     T* child(const char* name) {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::child<T>(*window, name);
     }
     void click(const char* button) { child<QPushButton>(button)->click(); }
     void manyVisits(int count) {
