@@ -134,4 +134,29 @@ protected:
     }
 };
 
+// A station on its own delivered SQLite file beside the test's server, whose database stays
+// empty: for moving a station to the server. Server runs only; the server is in force again at
+// the end. Subclasses fill the file after this SetUp unless it skipped.
+class StationFileBesideServerTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        if (!TestsOnServer())
+            GTEST_SKIP() << "PostgreSQL only: the station's file goes to the server";
+        EmptyStationTest::SetUp(); // no schema on the server
+        m_server = db::CurrentServer();
+        db::UseEmbedded();
+        QString why;
+        ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), nullptr, &why)) << why.toStdString();
+        ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
+    }
+    void TearDown() override {
+        db::ReleaseConnection();
+        if (m_server.isServer())
+            db::UseServer(m_server);
+        DatabaseTest::TearDown();
+    }
+
+    db::ServerConfig m_server;
+};
+
 } // namespace zelkora::test

@@ -7,19 +7,13 @@
 namespace zelkora {
 namespace {
 
-class MigrationTest : public test::DatabaseTest {
+class MigrationTest : public test::StationFileBesideServerTest {
 protected:
     void SetUp() override {
-        if (!test::TestsOnServer())
-            GTEST_SKIP() << "PostgreSQL only: the file is copied to the server";
-        StationTest::SetUp(); // the server's database stays empty
-        m_server = db::CurrentServer();
+        StationFileBesideServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The station as it was: its own file, with visits, cards and a gap in the IDs.
-        db::UseEmbedded();
-        ASSERT_TRUE(QDir().mkpath(stationDir()));
-        QString why;
-        ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), nullptr, &why)) << why.toStdString();
-        ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
         for (int i = 0; i < 25; ++i)
             ASSERT_FALSE(
                 db::RunSP(QStringLiteral("qAddLabel"),
@@ -39,13 +33,6 @@ protected:
                 .isError());
         db::ReleaseConnection();
     }
-    void TearDown() override {
-        db::ReleaseConnection();
-        if (m_server.isServer())
-            db::UseServer(m_server);
-        DatabaseTest::TearDown();
-    }
-    db::ServerConfig m_server;
 };
 
 TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {

@@ -17,18 +17,13 @@ namespace {
 
 using test::ScriptedPrompter;
 
-class MoveToServerWindowTest : public test::DatabaseTest {
+class MoveToServerWindowTest : public test::StationFileBesideServerTest {
 protected:
     void SetUp() override {
-        if (!test::TestsOnServer())
-            GTEST_SKIP() << "PostgreSQL only: the file is moved to the server";
-        StationTest::SetUp(); // the server's database stays empty
-        m_server = db::CurrentServer();
+        StationFileBesideServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The station on its own file, the server named in its Database settings.
-        db::UseEmbedded();
-        ASSERT_TRUE(QDir().mkpath(stationDir()));
-        QString why;
-        ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), nullptr, &why)) << why.toStdString();
         for (int i = 0; i < 12; ++i)
             ASSERT_FALSE(db::RunSP(QStringLiteral("qAddLabel"),
                                    addLabelParametersFor(QStringLiteral("Person %1").arg(i)))
@@ -36,7 +31,6 @@ protected:
         ASSERT_FALSE(
             db::RunSP(QStringLiteral("qLogOut"), logOutParameters(at("2024-03-01 10:00:00"), 1))
                 .isError());
-        ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
         db::ReleaseConnection();
         ASSERT_TRUE(SaveSettings({{QStringLiteral("DatabaseHost"), m_server.host},
                                   {QStringLiteral("DatabasePort"), QString::number(m_server.port)},
@@ -44,12 +38,6 @@ protected:
                                   {QStringLiteral("DatabaseUser"), m_server.user},
                                   {QStringLiteral("DatabasePassword"), QString()},
                                   {QStringLiteral("DatabaseTLS"), QStringLiteral("disable")}}));
-    }
-    void TearDown() override {
-        db::ReleaseConnection();
-        if (m_server.isServer())
-            db::UseServer(m_server);
-        DatabaseTest::TearDown();
     }
 
     // The visits on the server, whichever engine is in force.
@@ -70,7 +58,6 @@ protected:
         return label ? label->text() : QString();
     }
 
-    db::ServerConfig m_server;
     ScriptedPrompter prompter;
 };
 
