@@ -16,21 +16,12 @@ namespace {
 // A Job per piece of work, owned by `parent` until it has delivered.
 LifecycleRunner jobRunner(QObject* parent) {
     return [parent](LifecycleWork work, std::function<void(StationError)> done) {
-        auto* job = new Job(parent);
-        auto delivered = std::make_shared<bool>(false);
-        QObject::connect(job, &Job::finished, job, [job, delivered, done] {
-            if (!*delivered) // the work ended with an exception
-                done(job->failure());
-            job->deleteLater();
-        });
-        job->start(
+        RunJobOnce(
+            parent,
             [work = std::move(work)](JobControl& control) {
                 return work([&control] { return control.cancelled(); });
             },
-            [delivered, done](StationError error) {
-                *delivered = true;
-                done(std::move(error));
-            });
+            std::move(done));
     };
 }
 

@@ -63,4 +63,19 @@ void Job::workEnded() {
     Q_EMIT finished();
 }
 
+void RunJobOnce(QObject* owner, std::function<StationError(JobControl&)> work,
+                std::function<void(StationError)> done) {
+    auto* job = new Job(owner);
+    auto delivered = std::make_shared<bool>(false);
+    QObject::connect(job, &Job::finished, job, [job, delivered, done] {
+        if (!*delivered) // the work ended with an exception
+            done(job->failure());
+        job->deleteLater();
+    });
+    job->start(std::move(work), [delivered, done](StationError error) {
+        *delivered = true;
+        done(std::move(error));
+    });
+}
+
 } // namespace zelkora

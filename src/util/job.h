@@ -88,6 +88,11 @@ private:
     bool m_running = false;
 };
 
+// Runs `work` once on a Job of `owner` and calls `done` on the owner's thread with its outcome,
+// or with the failure of work that threw: a caller always hears back. The job deletes itself.
+void RunJobOnce(QObject* owner, std::function<StationError(JobControl&)> work,
+                std::function<void(StationError)> done);
+
 template <typename Work, typename Deliver>
 void Job::start(Work work, Deliver deliver) {
     using Result = std::invoke_result_t<Work&, JobControl&>;

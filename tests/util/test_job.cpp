@@ -6,6 +6,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -102,6 +103,39 @@ TEST(JobTest, AnExceptionOfTheWorkIsAFailureAndNothingIsDelivered) {
     EXPECT_FALSE(delivered);
     EXPECT_EQ(job.failure().number, Job::kErrFailed);
     EXPECT_EQ(job.failure().description, QStringLiteral("disk on fire"));
+}
+
+// A one-off job always answers: with the work's outcome, or with the failure of work that threw.
+TEST(JobTest, AOneOffJobAnswersWithTheOutcomeOrTheFailureAndEndsItself) {
+    QObject owner;
+    const struct {
+        const char* what;
+        std::function<StationError(JobControl&)> work;
+        long number;
+        const char* description;
+    } cases[] = {
+        {"no error", [](JobControl&) { return StationError{}; }, 0, ""},
+        {"an error",
+         [](JobControl&) {
+             return StationError{42, QStringLiteral("full"), QString()};
+         },
+         42, "full"},
+        {"an exception",
+         [](JobControl&) -> StationError { throw std::runtime_error("disk on fire"); },
+         Job::kErrFailed, "disk on fire"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<StationError> answer;
+        RunJobOnce(&owner, c.work, [&answer](StationError e) { answer = std::move(e); });
+        for (int turn = 0; turn < 10000 && !answer; ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->number, c.number);
+        EXPECT_EQ(answer->description, QLatin1String(c.description));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(owner.findChildren<Job*>().isEmpty());
 }
 
 TEST(JobTest, DestroyingARunningJobCancelsItAndWaitsForTheWorker) {

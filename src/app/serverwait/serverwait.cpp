@@ -13,16 +13,12 @@ namespace zelkora {
 
 namespace {
 
-// A Job per try, owned by `owner` until it has delivered.
+// A Job per try, owned by `owner` until it has delivered; work that threw is a failed try as
+// well, never a silent stop.
 ServerProbeRunner jobRunner(QObject* owner) {
     return [owner](ServerProbe probe, std::function<void(StationError)> done) {
-        auto* job = new Job(owner);
-        QObject::connect(job, &Job::finished, job, &QObject::deleteLater);
-        job->start([probe = std::move(probe)](JobControl&) { return probe(); },
-                   [done = std::move(done), job](StationError error) {
-                       // Work that threw is a failed try as well, never a silent stop.
-                       done(job->failure().isError() ? job->failure() : error);
-                   });
+        RunJobOnce(
+            owner, [probe = std::move(probe)](JobControl&) { return probe(); }, std::move(done));
     };
 }
 
