@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
@@ -128,9 +129,7 @@ TEST(JobTest, AOneOffJobAnswersWithTheOutcomeOrTheFailureAndEndsItself) {
         SCOPED_TRACE(c.what);
         std::optional<StationError> answer;
         RunJobOnce(&owner, c.work, [&answer](StationError e) { answer = std::move(e); });
-        for (int turn = 0; turn < 10000 && !answer; ++turn)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        ASSERT_TRUE(answer.has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, 10000));
         EXPECT_EQ(answer->number, c.number);
         EXPECT_EQ(answer->description, QLatin1String(c.description));
     }
