@@ -21,4 +21,12 @@ public:
 // The product's ticker: a QTimer.
 std::unique_ptr<Ticker> MakeSystemTicker();
 
+// `given`, or when none was given (the product) a system ticker kept in `own`.
+inline Ticker* GivenOrSystemTicker(Ticker* given, std::unique_ptr<Ticker>& own) {
+    if (given)
+        return given;
+    own = MakeSystemTicker();
+    return own.get();
+}
+
 } // namespace zelkora

@@ -30,10 +30,7 @@ LifecycleRunner jobRunner(QObject* parent) {
 LifecycleScheduler::LifecycleScheduler(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services)) {
-    if (!m_services.ticker) {
-        m_ownTicker = MakeSystemTicker();
-        m_services.ticker = m_ownTicker.get();
-    }
+    m_services.ticker = GivenOrSystemTicker(m_services.ticker, m_ownTicker);
     if (!m_services.runner)
         m_services.runner = jobRunner(this);
     if (!m_services.schedule)

@@ -36,10 +36,7 @@ std::chrono::seconds ServerWait::DelayAfter(int failures) {
 ServerWait::ServerWait(ServerWaitServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services)) {
-    if (!m_services.ticker) {
-        m_ownTicker = MakeSystemTicker();
-        m_services.ticker = m_ownTicker.get();
-    }
+    m_services.ticker = GivenOrSystemTicker(m_services.ticker, m_ownTicker);
     if (!m_services.runner)
         m_services.runner = jobRunner(this);
     if (!m_services.probe)
