@@ -160,6 +160,35 @@ std::vector<double> pgbenchLatencies(const QString& folder) {
     return values;
 }
 
+// What every engine is measured with.
+struct Measure {
+    QString station;
+    int visits;
+    int most; // stations at most, whose cards are registered
+    int ops;
+    QList<int> counts;
+    QProcessEnvironment env;
+};
+
+// Delivers the station's database on the engine in force, fills it with the visits by `fillSql`
+// (its one parameter the number of visits) and registers the stations' cards, then times both
+// operations at each station count.
+void measureEngine(const char* label, const Measure& m, const QString& fillSql) {
+    QString why;
+    if (!db::CreateDeliveredDatabase(m.station, nullptr, &why))
+        fail("create", why);
+    check(db::CheckDatabaseVersion().error, "version");
+    check(db::RunSQL(fillSql, {m.visits}), "fill");
+    registerCards(m.most);
+    // The server plans the look-ups from statistics of the filled tables.
+    if (db::CurrentEngine() == db::Engine::Postgres)
+        check(db::RunSQL(QStringLiteral("ANALYZE")), "analyze");
+    db::ReleaseConnection();
+    for (const char* op : {"swipe", "check-in"})
+        for (int n : m.counts)
+            printRow(label, op, n, figures(runStations(QLatin1String(op), n, m.ops, m.env)));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -198,28 +227,16 @@ int main(int argc, char* argv[]) {
     std::printf("%-22s %-9s %8s %10s %10s %8s\n", "engine", "operation", "stations", "median ms",
                 "p99 ms", "samples");
 
+    const Measure measure{station, visits, most, ops, counts, env};
     // ---- SQLite: the station file, every station process on it.
-    {
-        QString why;
-        if (!db::CreateDeliveredDatabase(station, nullptr, &why))
-            fail("create", why);
-        check(db::CheckDatabaseVersion().error, "version");
-        check(db::RunSQL(QStringLiteral(
-                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
-                             "i < ?) INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, "
-                             "LogOutTime) SELECT i % 7, 'Visitor', 'Name ' || i, "
-                             "strftime('%Y-%m-%d %H:%M:%S', '2025-01-01', (i % 31536000) || ' "
-                             "seconds'), strftime('%Y-%m-%d %H:%M:%S', '2025-01-01', ((i % "
-                             "31536000) + 3600) || ' seconds') FROM n"),
-                         {visits}),
-              "fill");
-        registerCards(most);
-        db::ReleaseConnection();
-        for (const char* op : {"swipe", "check-in"})
-            for (int n : counts)
-                printRow("SQLite file (today)", op, n,
-                         figures(runStations(QLatin1String(op), n, ops, env)));
-    }
+    measureEngine(
+        "SQLite file (today)", measure,
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                       "i < ?) INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, "
+                       "LogOutTime) SELECT i % 7, 'Visitor', 'Name ' || i, "
+                       "strftime('%Y-%m-%d %H:%M:%S', '2025-01-01', (i % 31536000) || ' "
+                       "seconds'), strftime('%Y-%m-%d %H:%M:%S', '2025-01-01', ((i % "
+                       "31536000) + 3600) || ' seconds') FROM n"));
 
     // ---- PostgreSQL: a throwaway server.
     const QString serverDir = dir.path() + QStringLiteral("/server");
@@ -246,25 +263,13 @@ int main(int argc, char* argv[]) {
     SaveSetting(QStringLiteral("DatabasePassword"), QString());
     SaveSetting(QStringLiteral("DatabaseTLS"), server.tlsMode);
     db::LoadDatabaseSettings();
-    QString why;
-    if (!db::CreateDeliveredDatabase(station, nullptr, &why))
-        fail("create", why);
-    check(db::CheckDatabaseVersion().error, "version");
-    check(db::RunSQL(QStringLiteral(
-                         "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, LogOutTime) "
-                         "SELECT i % 7, 'Visitor', 'Name ' || i, to_char(timestamp '2025-01-01' + "
-                         "(i % 31536000) * interval '1 second', 'YYYY-MM-DD HH24:MI:SS'), "
-                         "to_char(timestamp '2025-01-01' + ((i % 31536000) + 3600) * interval '1 "
-                         "second', 'YYYY-MM-DD HH24:MI:SS') FROM generate_series(1, ?) AS i"),
-                     {visits}),
-          "fill");
-    registerCards(most);
-    check(db::RunSQL(QStringLiteral("ANALYZE")), "analyze");
-    db::ReleaseConnection();
-    for (const char* op : {"swipe", "check-in"})
-        for (int n : counts)
-            printRow("PostgreSQL data layer", op, n,
-                     figures(runStations(QLatin1String(op), n, ops, env)));
+    measureEngine(
+        "PostgreSQL data layer", measure,
+        QStringLiteral("INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, LogOutTime) "
+                       "SELECT i % 7, 'Visitor', 'Name ' || i, to_char(timestamp '2025-01-01' + "
+                       "(i % 31536000) * interval '1 second', 'YYYY-MM-DD HH24:MI:SS'), "
+                       "to_char(timestamp '2025-01-01' + ((i % 31536000) + 3600) * interval '1 "
+                       "second', 'YYYY-MM-DD HH24:MI:SS') FROM generate_series(1, ?) AS i"));
 
     // pgbench: the same statements from a script file, the same number of clients.
     QString bindir;
