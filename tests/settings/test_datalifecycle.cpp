@@ -6,6 +6,7 @@
 #include "settings/datamaintenance.h"
 #include "settings/inifile.h"
 #include "settings/lifecyclescheduler.h"
+#include "settings/movetoserver.h"
 #include "settings/personaldata.h"
 #include "settings/restore.h"
 #include "settings/retention.h"
@@ -625,6 +626,20 @@ TEST_F(PrivateFilesTest, EverythingTheStationWritesIsTheOwnersAloneWhateverTheUm
     EXPECT_EQ(wrongModes(backups), QStringList());
     EXPECT_EQ(wrongModes(exports), QStringList());
     EXPECT_EQ(wrongModes(configDir()), QStringList());
+}
+
+// A move to a server while a backup, a restore or a purge holds the station's data is refused
+// at once, before any server is contacted, and the station stays on its file.
+TEST_F(DataLifecycleTest, MoveToServerIsRefusedWhileTheDataIsBusy) {
+    db::ServerConfig server;
+    server.host = QStringLiteral("server.invalid");
+    const db::Engine before = db::CurrentEngine();
+    std::lock_guard lock(m::DataLifecycleMutex());
+    const db::MigrationReport report = m::MoveStationToServer(databasePath(), server);
+    EXPECT_TRUE(report.error.description.contains(QStringLiteral("nothing was changed")))
+        << report.error;
+    EXPECT_TRUE(report.checks.isEmpty());
+    EXPECT_EQ(db::CurrentEngine(), before);
 }
 
 } // namespace

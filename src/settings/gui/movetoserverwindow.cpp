@@ -2,11 +2,10 @@
 
 #include "db/accessdatabase.h"
 #include "db/databasesettings.h"
-#include "db/dberror.h"
 #include "devices/prompter.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
-#include "settings/visitpictures.h"
+#include "settings/movetoserver.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
 #include "windowkit/windowparts.h"
@@ -23,7 +22,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <mutex>
 
 namespace zelkora {
 
@@ -190,17 +188,6 @@ void MoveToServerWindow::move() {
         });
         job.start(
             [path = m_path, server = m_target, shared, observer = m_observer](JobControl& control) {
-                // The backup, the restore and the purge work on the same file.
-                std::unique_lock lock(maintenance::DataLifecycleMutex(), std::try_to_lock);
-                db::MigrationReport busy;
-                if (!lock.owns_lock()) {
-                    busy.error = StationError{
-                        db::kErrDataLayer,
-                        QStringLiteral("A backup or the removal of old data is running; nothing "
-                                       "was changed. Try again in a minute."),
-                        QStringLiteral("MoveToServer")};
-                    return busy;
-                }
                 db::MigrationControl migration;
                 migration.progress = [&control, &shared,
                                       &observer](const db::MigrationProgress& p) {
@@ -213,7 +200,7 @@ void MoveToServerWindow::move() {
                     control.progress(p.done, p.total);
                 };
                 migration.cancelled = [&control] { return control.cancelled(); };
-                return db::MigrateToServer(path, server, migration);
+                return maintenance::MoveStationToServer(path, server, migration);
             },
             [&report](db::MigrationReport done) { report = std::move(done); });
         progress.wait();
