@@ -5,6 +5,7 @@
 #include "devices/sane/saneidscanner.h"
 #include "devices/sane/sanesession.h"
 #include "devices/scanner.h"
+#include "support/sanebusy.h"
 #include "support/sanetest.h"
 
 #include <QCoreApplication>
@@ -224,18 +225,22 @@ TEST_F(SaneTestBackend, ScanOfTheCardAreaArrivesOnTheCallersThreadAtItsSize) {
 
 TEST_F(SaneTestBackend, AFailedScanArrivesAsAScannerMessage) {
     SaneScanOptions options{10s, 100, true, {}};
-    options.extraOptions = {
-        {QStringLiteral("read-return-value"), QStringLiteral("SANE_STATUS_JAMMED")}};
     SaneIdScanner scanner(options);
-    // The second test device: the test backend keeps an option's value for the whole process.
     ASSERT_TRUE(scanner.open());
     ASSERT_TRUE(scanner.selectSource(1));
     EXPECT_EQ(scanner.selectedDevice()->name, QStringLiteral("test:1"));
-    const Outcome outcome = scanCard(scanner);
-    EXPECT_TRUE(outcome.image.isNull());
-    EXPECT_TRUE(outcome.onCallerThread);
-    EXPECT_EQ(ScannerErrorMessage(outcome.error),
-              QStringLiteral("6: The scan could not be read.  Document feeder jammed"));
+    {
+        // Another program has the scanner.
+        const test::BusySaneDevice busy(QStringLiteral("test:1"));
+        ASSERT_TRUE(busy.held());
+        const Outcome outcome = scanCard(scanner);
+        EXPECT_TRUE(outcome.image.isNull());
+        EXPECT_TRUE(outcome.onCallerThread);
+        EXPECT_EQ(ScannerErrorMessage(outcome.error),
+                  QStringLiteral("3: The scanner could not be opened.  Device busy"));
+    }
+    // Nothing of the failed try stays behind: the next scan opens the scanner.
+    EXPECT_FALSE(scanCard(scanner).image.isNull());
 
     // A scan without a selected scanner fails at once.
     SaneIdScanner unselected(options);

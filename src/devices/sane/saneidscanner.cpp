@@ -263,12 +263,11 @@ void scan(SaneIdScanner::Device& device, const ScanRequest& request,
             *error = StatusError(status, QStringLiteral("The scan could not be started."));
             return;
         }
+        // A scan the window no longer wants is still read to its end, and dropped: a card
+        // scanner stopped mid-feed can keep the card, and backends that read on a thread of
+        // their own stop it abruptly on sane_cancel, which right after sane_start can leave a
+        // lock of the C library held and hang the whole program.
         for (;;) {
-            if (cancel.load()) {
-                sane_cancel(handle);
-                *error = StatusError(SANE_STATUS_CANCELLED, QString());
-                return;
-            }
             SANE_Int length = 0;
             status = sane_read(handle, buffer.data(), kReadChunk, &length);
             if (status == SANE_STATUS_EOF)
@@ -285,7 +284,13 @@ void scan(SaneIdScanner::Device& device, const ScanRequest& request,
                                       QStringLiteral("The scanned picture is too large."));
                 return;
             }
-            frame.data.append(reinterpret_cast<const char*>(buffer.data()), length);
+            if (!cancel.load())
+                frame.data.append(reinterpret_cast<const char*>(buffer.data()), length);
+        }
+        if (cancel.load()) {
+            sane_cancel(handle);
+            *error = StatusError(SANE_STATUS_CANCELLED, QString());
+            return;
         }
         const bool last = frame.parameters.last_frame;
         frames.append(std::move(frame));

@@ -18,6 +18,7 @@
 #include "settings/vraxsettings.h"
 #include "support/controls.h"
 #include "support/fixedclock.h"
+#include "support/sanebusy.h"
 #include "support/sanetest.h"
 #include "support/scriptedprompter.h"
 #include "support/synthetic.h"
@@ -334,29 +335,28 @@ TEST_F(CaptureDevicesTest, RequiredPhotoAndScanEnableCheckInInEitherOrder) {
 
 TEST_F(CaptureDevicesTest, AScanFailureShowsItsCodeAndTextAndTheWindowStaysUsable) {
     configure(0, 1);
-    scanOptions.extraOptions = {
-        {QStringLiteral("read-return-value"), QStringLiteral("SANE_STATUS_JAMMED")}};
+    auto w = open();
     {
-        auto w = open();
+        // Another program has the scanner.
+        const test::BusySaneDevice busy(QStringLiteral("test:0"));
+        ASSERT_TRUE(busy.held());
         button(*w, "cmdScanID")->click();
         ASSERT_TRUE(scanArrived(*w));
         EXPECT_EQ(prompter.messages.size(), 1);
         EXPECT_EQ(prompter.messages.value(0).text,
-                  QStringLiteral("6: The scan could not be read.  Document feeder jammed"));
+                  QStringLiteral("3: The scanner could not be opened.  Device busy"));
         EXPECT_EQ(prompter.messages.value(0).code, 0) << "OK button, no icon";
         EXPECT_FALSE(w->idScanned());
         EXPECT_FALSE(checkInEnabled(*w));
         EXPECT_TRUE(button(*w, "cmdScanID")->isEnabled()) << "the user may scan again";
     }
-    // The test backend keeps the option for the process: put it back.
-    ASSERT_TRUE(capture::sane::SaneSession::instance().drain(10s));
+    // Once the other program lets go, the same window scans.
     prompter.messages.clear();
-    scanOptions.extraOptions = {{QStringLiteral("read-return-value"), QStringLiteral("Default")}};
-    auto w = open();
     button(*w, "cmdScanID")->click();
     ASSERT_TRUE(scanArrived(*w));
     EXPECT_TRUE(w->idScanned());
     EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_TRUE(checkInEnabled(*w));
 }
 
 TEST_F(CaptureDevicesTest, TheScannerIsClosedWhenTheWindowCloses) {
