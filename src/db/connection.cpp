@@ -100,6 +100,12 @@ ThreadConnection::~ThreadConnection() {
 }
 
 ThreadConnection* ThreadConnection::acquire(StationError* error) {
+    if (DataLayerHeldElsewhere()) {
+        *error = LayerError(kErrDataMoving,
+                            QStringLiteral("The station's data is being moved to the server. Try "
+                                           "again when the move has finished."));
+        return nullptr;
+    }
     const QString path = GetDatabasePath();
     if (!t_connection)
         t_connection = std::make_unique<ThreadConnection>();

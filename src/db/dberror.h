@@ -18,6 +18,7 @@ inline constexpr long kErrTypeMismatch = 13;           // a value of the wrong k
 inline constexpr long kErrWriteConflict = -2147217864; // a row changed since it was read
 inline constexpr long kErrDataLayer = 3000;            // any other failure without an engine code
 inline constexpr long kErrServerDown = 3151;           // the database server cannot be reached
+inline constexpr long kErrDataMoving = 3152; // the data moves to the server (ExclusiveDataLayer)
 
 // The module name in every data-layer error source.
 inline constexpr char kModuleName[] = "DAL--Database";

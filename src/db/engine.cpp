@@ -5,6 +5,8 @@
 
 #include <QAtomicInt>
 #include <QMutex>
+#include <atomic>
+#include <thread>
 
 namespace zelkora::db {
 
@@ -14,6 +16,8 @@ QMutex g_mutex;
 ServerConfig g_server;
 QAtomicInt g_engine = static_cast<int>(Engine::Sqlite);
 QAtomicInt g_serial = 0;
+// The thread holding the data layer; a default id when none does.
+std::atomic<std::thread::id> g_holder;
 
 } // namespace
 
@@ -51,6 +55,19 @@ ServerConfig CurrentServer() {
 
 int EngineSerial() {
     return g_serial.loadAcquire();
+}
+
+ExclusiveDataLayer::ExclusiveDataLayer() {
+    g_holder.store(std::this_thread::get_id());
+}
+
+ExclusiveDataLayer::~ExclusiveDataLayer() {
+    g_holder.store(std::thread::id());
+}
+
+bool DataLayerHeldElsewhere() {
+    const std::thread::id holder = g_holder.load();
+    return holder != std::thread::id() && holder != std::this_thread::get_id();
 }
 
 const SqlDialect& Dialect() {

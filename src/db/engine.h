@@ -57,6 +57,19 @@ ServerConfig CurrentServer();
 // Changes whenever UseServer or UseEmbedded is called.
 int EngineSerial();
 
+// While one thread moves the station's data to another database, the data layer is its alone,
+// for the life of the object: calls on other threads fail at once (DataLayerHeldElsewhere)
+// instead of reaching a server the move may yet give up, or the file after the move read it.
+class ExclusiveDataLayer {
+public:
+    ExclusiveDataLayer();
+    ~ExclusiveDataLayer();
+    ExclusiveDataLayer(const ExclusiveDataLayer&) = delete;
+    ExclusiveDataLayer& operator=(const ExclusiveDataLayer&) = delete;
+};
+// True while a thread other than the calling one holds the data layer.
+bool DataLayerHeldElsewhere();
+
 // One open connection of an engine, behind ThreadConnection.
 class EngineSession {
 public:

@@ -372,6 +372,8 @@ MigrationReport MigrateToServer(const QString& sqlitePath, const ServerConfig& s
     if (report.error = copier.countSource(); report.error.isError())
         return report;
 
+    // Declared first, so it ends after the engine in force before is back.
+    const ExclusiveDataLayer exclusive;
     EngineGuard engine;
     UseServer(server);
     ReleaseConnection();

@@ -4,6 +4,9 @@
 #include "db/migration.h"
 #include "dbtestsupport.h"
 
+#include <future>
+#include <optional>
+
 namespace zelkora {
 namespace {
 
@@ -132,6 +135,44 @@ TEST_F(MigrationTest, ACancelledMoveLeavesTheServerAsItWas) {
     }
     const db::MigrationReport report = db::MigrateToServer(databasePath(), m_server);
     EXPECT_FALSE(report.error.isError()) << report.error;
+}
+
+// While the move runs, the rest of the station (the card reader, the logout timer) gets a clear
+// refusal instead of reading the half-copied server or writing where a cancel would lose it.
+TEST_F(MigrationTest, OtherThreadsAreRefusedWhileTheMoveRunsAndCarryOnAfterIt) {
+    const auto countVisitsElsewhere = [] {
+        return std::async(std::launch::async,
+                          [] {
+                              db::RecordSet rows;
+                              const StationError e = db::RunSQLReturnRS(
+                                  QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows);
+                              return std::make_pair(e, e.isError() ? -1 : rows.value(0, 0).toInt());
+                          })
+            .get();
+    };
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "moved");
+        std::optional<std::pair<StationError, int>> during;
+        db::MigrationControl control;
+        control.progress = [&](const db::MigrationProgress& p) {
+            if (!during && p.table == QLatin1String("Labels") && p.tableDone > 0)
+                during = countVisitsElsewhere();
+        };
+        control.cancelled = [&] { return cancel && during.has_value(); };
+        const db::MigrationReport report = db::MigrateToServer(databasePath(), m_server, control);
+        EXPECT_EQ(report.cancelled, cancel) << report.error;
+
+        ASSERT_TRUE(during.has_value());
+        EXPECT_EQ(during->first.number, db::kErrDataMoving) << during->first;
+        EXPECT_EQ(during->first.description,
+                  QStringLiteral("The station's data is being moved to the server. Try again "
+                                 "when the move has finished."));
+        // Afterwards they use what is in force: the file after a cancel, the server after a move.
+        const auto after = countVisitsElsewhere();
+        ASSERT_FALSE(after.first.isError()) << after.first;
+        EXPECT_EQ(after.second, 24);
+        EXPECT_EQ(db::CurrentEngine(), cancel ? db::Engine::Sqlite : db::Engine::Postgres);
+    }
 }
 
 // A refusal or an unreachable server changes nothing: what another desk stored on the server
