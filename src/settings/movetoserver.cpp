@@ -12,10 +12,7 @@ db::MigrationReport MoveStationToServer(const QString& sqlitePath, const db::Ser
     std::unique_lock lock(DataLifecycleMutex(), std::try_to_lock);
     if (!lock.owns_lock()) {
         db::MigrationReport busy;
-        busy.error = StationError{db::kErrDataLayer,
-                                  QStringLiteral("A backup or the removal of old data is running; "
-                                                 "nothing was changed. Try again in a minute."),
-                                  QStringLiteral("MoveToServer")};
+        busy.error = LifecycleBusy(QStringLiteral("MoveToServer"));
         return busy;
     }
     return db::MigrateToServer(sqlitePath, server, control);

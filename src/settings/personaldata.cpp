@@ -227,6 +227,7 @@ StationError ErasePerson(const PersonRecords& records, EraseCounts* counts) {
     done = {};
     if (records.isEmpty())
         return {};
+    const std::lock_guard lock(DataLifecycleMutex());
     // Deleted rows are overwritten with zeros in their pages, on this connection from now on.
     if (StationError e = db::RunSQL(QStringLiteral("PRAGMA secure_delete=ON")); e.isError())
         return e;

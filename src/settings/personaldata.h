@@ -69,8 +69,8 @@ struct EraseCounts {
 // Erases the records: their visits and cards in one transaction with the engine's secure delete
 // (deleted content overwritten), their pictures, then a vacuum that rewrites the database file
 // with only what is left and a checkpoint that empties the write-ahead log, so that no byte of
-// the erased rows stays in either file. Runs on the calling thread's connection; the caller
-// holds DataLifecycleMutex(). Other connections must not hold a read open meanwhile.
+// the erased rows stays in either file. Runs on the calling thread's connection (a worker's: it
+// waits for DataLifecycleMutex()). Other connections must not hold a read open meanwhile.
 [[nodiscard]] StationError ErasePerson(const PersonRecords& records, EraseCounts* counts = nullptr);
 
 } // namespace zelkora::maintenance

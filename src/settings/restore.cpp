@@ -263,6 +263,11 @@ StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
     RestoreOutcome local;
     RestoreOutcome& result = outcome ? *outcome : local;
     result = {};
+    // Never waits: this runs on the user-interface thread, and the work holding the lock runs
+    // on a worker.
+    const std::unique_lock lock(DataLifecycleMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return LifecycleBusy(QStringLiteral("CommitRestore"));
     if (!QFileInfo(contents.staged).isFile())
         return fileError(QStringLiteral("the checked copy of the backup is gone; choose the backup "
                                         "again"));

@@ -55,7 +55,8 @@ void DiscardRestore(const BackupContents& contents);
 QString RestoreQuestion(const BackupContents& contents);
 
 // Puts the prepared backup in place at `now`, on the thread whose connection the station uses
-// (the user-interface thread), which must hold DataLifecycleMutex(): releases this thread's
+// (the user-interface thread). Refused with kErrLifecycleBusy, nothing changed, while other
+// data-lifecycle work holds DataLifecycleMutex(); otherwise holds it itself, releases this thread's
 // connection, brings the current database into one self-contained file (which fails with
 // kErrRestoreBusy while another connection or program has it open, and nothing changes), keeps
 // it beside the new one as a dated copy, renames the staged copy into place, moves the current

@@ -67,4 +67,11 @@ std::mutex& DataLifecycleMutex() {
     return mutex;
 }
 
+StationError LifecycleBusy(const QString& routine) {
+    return StationError{kErrLifecycleBusy,
+                        QStringLiteral("A backup or the removal of old data is running; nothing "
+                                       "was changed. Try again in a minute."),
+                        routine};
+}
+
 } // namespace zelkora::maintenance

@@ -3,6 +3,7 @@
 #include "db/sqldialect.h"
 #include "foundation/log.h"
 #include "foundation/stationfolder.h"
+#include "lifecyclework.h"
 #include "settings/datamaintenance.h"
 #include "settings/inifile.h"
 #include "settings/lifecyclescheduler.h"
@@ -252,22 +253,21 @@ TEST_F(DataLifecycleTest, RestoreBringsBackTheBackupAndKeepsTheReplacedData) {
     EXPECT_EQ(contents.version, 1);
     EXPECT_TRUE(m::RestoreQuestion(contents).contains(QStringLiteral("holds 3 visits")));
 
-    // Another connection on the database: refused, nothing changed.
+    // Another connection on the database, or a backup running: refused, nothing changed.
     ASSERT_EQ(rawColumn(QStringLiteral("SELECT COUNT(*) FROM Labels")).value(0).toInt(), 5);
-    {
-        std::lock_guard lock(m::DataLifecycleMutex());
-        const StationError busy = m::CommitRestore(contents, clock.now());
-        EXPECT_EQ(busy.number, m::kErrRestoreBusy) << busy;
-    }
+    const StationError inUse = m::CommitRestore(contents, clock.now());
+    EXPECT_EQ(inUse.number, m::kErrRestoreBusy) << inUse;
     closeRaw();
+    {
+        const test::LifecycleWorkRunning scheduledBackup;
+        const StationError busy = m::CommitRestore(contents, clock.now());
+        EXPECT_EQ(busy.number, m::kErrLifecycleBusy) << busy;
+    }
     EXPECT_EQ(count(), 5);
 
     m::RestoreOutcome outcome;
-    {
-        std::lock_guard lock(m::DataLifecycleMutex());
-        const StationError error = m::CommitRestore(contents, clock.now(), &outcome);
-        ASSERT_FALSE(error.isError()) << error;
-    }
+    const StationError error = m::CommitRestore(contents, clock.now(), &outcome);
+    ASSERT_FALSE(error.isError()) << error;
     // The station goes on with the restored data on its next call, without a restart.
     EXPECT_EQ(count(), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Labels WHERE Name = 'Dee Late'")), 0);
@@ -516,11 +516,8 @@ TEST_F(DataLifecycleTest, APersonIsFoundExportedAndErasedWithoutATraceInTheFiles
     EXPECT_EQ(QDir(exported + QStringLiteral("/pictures")).entryList(QDir::Files).size(), 4);
 
     m::EraseCounts erased;
-    {
-        std::lock_guard lock(m::DataLifecycleMutex());
-        const StationError error = m::ErasePerson(found, &erased);
-        ASSERT_FALSE(error.isError()) << error;
-    }
+    const StationError error = m::ErasePerson(found, &erased);
+    ASSERT_FALSE(error.isError()) << error;
     EXPECT_EQ(erased.visits, 2);
     EXPECT_EQ(erased.cards, 1);
     EXPECT_EQ(erased.pictures, 4);
@@ -634,10 +631,9 @@ TEST_F(DataLifecycleTest, MoveToServerIsRefusedWhileTheDataIsBusy) {
     db::ServerConfig server;
     server.host = QStringLiteral("server.invalid");
     const db::Engine before = db::CurrentEngine();
-    std::lock_guard lock(m::DataLifecycleMutex());
+    const test::LifecycleWorkRunning backup;
     const db::MigrationReport report = m::MoveStationToServer(databasePath(), server);
-    EXPECT_TRUE(report.error.description.contains(QStringLiteral("nothing was changed")))
-        << report.error;
+    EXPECT_EQ(report.error.number, m::kErrLifecycleBusy) << report.error;
     EXPECT_TRUE(report.checks.isEmpty());
     EXPECT_EQ(db::CurrentEngine(), before);
 }

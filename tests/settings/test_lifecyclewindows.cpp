@@ -1,5 +1,7 @@
 #include "db/dbtestsupport.h"
 #include "db/sqldialect.h"
+#include "foundation/message.h"
+#include "lifecyclework.h"
 #include "settings/datamaintenance.h"
 #include "settings/gui/personaldatawindow.h"
 #include "settings/gui/restorewindow.h"
@@ -56,6 +58,21 @@ TEST_F(LifecycleWindowsTest, RestoreAsksWithWhatTheBackupHoldsAndRefusesABrokenO
     EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("holds 1 visits")));
     EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("replaces the station's 2 "
                                                                   "visits")));
+    EXPECT_EQ(visits(), 2);
+
+    // "Yes" while a backup runs: refused, nothing changed.
+    prompter.messages.clear();
+    {
+        const test::LifecycleWorkRunning scheduledBackup;
+        prompter.folderAnswers = {backup};
+        prompter.messageAnswers = {AnswerYes};
+        ASSERT_FALSE(OpenRestoreBackup(nullptr).isError());
+    }
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_EQ(prompter.messages[1].text,
+              QStringLiteral("A backup or the removal of old data is running; nothing was "
+                             "changed. Try again in a minute."));
+    EXPECT_EQ(prompter.messages[1].code, MsgOk | MsgExclamation);
     EXPECT_EQ(visits(), 2);
 
     prompter.messages.clear();

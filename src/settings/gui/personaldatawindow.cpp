@@ -207,10 +207,8 @@ void PersonalDataWindow::eraseRecords() {
         return;
     const m::PersonRecords records = m_found;
     m::EraseCounts counts;
-    const StationError error = runJob([&records, &counts] {
-        std::lock_guard lock(m::DataLifecycleMutex());
-        return m::ErasePerson(records, &counts);
-    });
+    const StationError error =
+        runJob([&records, &counts] { return m::ErasePerson(records, &counts); });
     if (error.isError()) {
         ShowFailure(QStringLiteral("The data could not be erased completely."), error, kTitle);
     } else {

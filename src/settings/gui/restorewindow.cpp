@@ -61,19 +61,13 @@ StationError OpenRestoreBackup(QWidget* owner) {
         return {};
     }
 
-    // The backup, the purge and the erasure run on workers under this lock; the restore does
-    // not wait for them on the window's thread.
-    std::unique_lock lock(m::DataLifecycleMutex(), std::try_to_lock);
-    if (!lock.owns_lock()) {
-        m::DiscardRestore(contents);
-        ShowMessage(QStringLiteral("A backup or the removal of old data is running; nothing was "
-                                   "changed. Try again in a minute."),
-                    MsgOk | MsgExclamation, kTitle, true);
-        return {};
-    }
     m::RestoreOutcome outcome;
     error = m::CommitRestore(contents, Clock::current().now(), &outcome);
-    lock.unlock();
+    if (error.number == m::kErrLifecycleBusy) {
+        m::DiscardRestore(contents);
+        ShowMessage(error.description, MsgOk | MsgExclamation, kTitle, true);
+        return {};
+    }
     if (error.isError()) {
         m::DiscardRestore(contents);
         ShowFailure(outcome.keptDatabase.isEmpty()
