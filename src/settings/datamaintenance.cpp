@@ -46,14 +46,23 @@ StationError copyDatabase(const QString& source, const QString& target,
     return {};
 }
 
-StationError copyPhotos(const QString& folder) {
+StationError copyPhotos(const QString& folder, const QString& earlierBackup) {
     QString target = folder + QLatin1Char('/') + QLatin1String(kPhotos);
     if (QString why; !MakePrivateFolders(target, &why))
         return {kPathNotFound, QStringLiteral("Path not found: %1 cannot be created").arg(target),
                 QLatin1String(kSource)};
     QString source = GetAppPath() + QLatin1String(kPhotos);
     CopyFilesReport report;
-    CopyFiles(source, target, QStringLiteral("*.*"), &report);
+    const QString earlier = earlierBackup.isEmpty() ? QString()
+                                                    : BackupFolder(earlierBackup) +
+                                                          QLatin1Char('/') + QLatin1String(kPhotos);
+    CopyFiles(source, target, QStringLiteral("*.*"), &report, earlier);
+    if (report.linked > 0)
+        WriteLog(QStringLiteral("%1 of %2 pictures were unchanged since the backup %3 and linked "
+                                "to it")
+                     .arg(report.linked)
+                     .arg(report.copied)
+                     .arg(earlierBackup));
     if (!report.targetExists)
         return {kPathNotFound, QStringLiteral("Path not found: %1").arg(target),
                 QLatin1String(kSource)};
@@ -66,7 +75,8 @@ QString BackupFolder(const QString& chosen) {
     return chosen.endsWith(QLatin1Char('/')) ? chosen.chopped(1) : chosen;
 }
 
-StationError BackupData(const QString& chosen, const std::function<bool()>& cancelled) {
+StationError BackupData(const QString& chosen, const std::function<bool()>& cancelled,
+                        const QString& earlierBackup) {
     const QString folder = BackupFolder(chosen);
     WriteLog(QStringLiteral("About to back up the data to ") + folder);
     // A folder made here holds visitors' data: the owner's alone.
@@ -77,7 +87,7 @@ StationError BackupData(const QString& chosen, const std::function<bool()>& canc
     if (StationError error = copyDatabase(db::GetDatabasePath(), target, cancelled);
         error.isError())
         return error;
-    return copyPhotos(folder);
+    return copyPhotos(folder, earlierBackup);
 }
 
 QString BackupFailureText(const StationError& error) {

@@ -38,9 +38,12 @@ QString BackupFolder(const QString& chosen);
 // file of the station's "photos" copied into it; a station without photos still succeeds, and a
 // single picture that cannot be copied is skipped. The first failure of either step is returned.
 // `cancelled`, when given, is asked while the database is copied; a cancelled backup changes no
-// file of that name.
+// file of that name. `earlierBackup`, when given, is a folder this routine backed up to before:
+// a picture unchanged since is hard-linked from there instead of copied (pictures are never
+// changed in place, and a backup taken every day would otherwise copy them all every day).
 [[nodiscard]] StationError BackupData(const QString& chosen,
-                                      const std::function<bool()>& cancelled = {});
+                                      const std::function<bool()>& cancelled = {},
+                                      const QString& earlierBackup = {});
 
 // The "Backup Incomplete." message for `error`: its lines, with its number and description.
 QString BackupFailureText(const StationError& error);

@@ -136,7 +136,11 @@ StationError MakeDatedBackup(const QString& chosen, const QDateTime& when, int k
     const QString partial = target + kPartial;
     if (QString why; !MakePrivateFolders(partial, &why))
         return folderError(why);
-    if (StationError error = BackupData(partial, cancelled); error.isError()) {
+    // The newest backup lends its unchanged pictures.
+    const QStringList before = ListDatedBackups(folder);
+    const QString earlier =
+        before.isEmpty() ? QString() : folder + QLatin1Char('/') + before.last();
+    if (StationError error = BackupData(partial, cancelled, earlier); error.isError()) {
         QDir(partial).removeRecursively();
         return error;
     }

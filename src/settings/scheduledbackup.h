@@ -57,7 +57,8 @@ struct DatedBackup {
 // Makes the dated backup of `when` in `folder` (created owner-only when missing): BackupData into
 // "<name>.partial", renamed to its name when complete; then removes the oldest dated folders
 // beyond `keep`. A failure leaves no partial folder and removes nothing. `cancelled` is asked
-// while the database is copied.
+// while the database is copied. Pictures unchanged since the newest dated backup are linked to
+// its files rather than copied again.
 [[nodiscard]] StationError MakeDatedBackup(const QString& folder, const QDateTime& when, int keep,
                                            DatedBackup* made = nullptr,
                                            const std::function<bool()>& cancelled = {});

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
 
 namespace zelkora {
 
@@ -68,6 +70,25 @@ bool copyOneFile(const QString& from, const QString& to) {
     return out.commit();
 }
 
+// Links `to` to `earlier` when that is an unchanged copy of `from`; through a temporary name, so
+// that a file already at `to` is replaced in one step.
+bool linkUnchanged(const QString& from, const QString& earlier, const QString& to) {
+    const QFileInfo source(from);
+    const QFileInfo copy(earlier);
+    if (!copy.isFile() || copy.isSymLink() || copy.size() != source.size() ||
+        copy.lastModified() != source.lastModified())
+        return false;
+    const QByteArray temporary = QFile::encodeName(to + QStringLiteral(".link"));
+    ::unlink(temporary.constData());
+    if (::link(QFile::encodeName(earlier).constData(), temporary.constData()) != 0)
+        return false;
+    if (::rename(temporary.constData(), QFile::encodeName(to).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool matchesFilePattern(const QString& name, const QString& pattern) {
@@ -80,7 +101,8 @@ bool matchesFilePattern(const QString& name, const QString& pattern) {
     return false;
 }
 
-int CopyFiles(QString& source, QString& target, const QString& pattern, CopyFilesReport* report) {
+int CopyFiles(QString& source, QString& target, const QString& pattern, CopyFilesReport* report,
+              const QString& earlier) {
     CopyFilesReport local;
     CopyFilesReport& result = report ? *report : local;
     result = {};
@@ -98,6 +120,8 @@ int CopyFiles(QString& source, QString& target, const QString& pattern, CopyFile
     const QDir folder(source);
     if (!folder.exists())
         return 0;
+    QString earlierFolder = earlier;
+    ensureTrailingSlash(earlierFolder);
     const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System,
                                                QDir::Name | QDir::IgnoreCase);
     int matched = 0;
@@ -110,10 +134,14 @@ int CopyFiles(QString& source, QString& target, const QString& pattern, CopyFile
         // a pipe would block.
         if (!QFileInfo(from).isFile())
             continue;
-        if (copyOneFile(from, target + name))
+        if (!earlier.isEmpty() && linkUnchanged(from, earlierFolder + name, target + name)) {
             ++result.copied;
-        else
+            ++result.linked;
+        } else if (copyOneFile(from, target + name)) {
+            ++result.copied;
+        } else {
             result.failed.append(name);
+        }
     }
     return matched;
 }

@@ -9,7 +9,8 @@ namespace zelkora {
 // from a partial one.
 struct CopyFilesReport {
     bool targetExists = false; // the target folder exists after the run
-    int copied = 0;            // regular files copied
+    int copied = 0;            // regular files copied (linked ones included)
+    int linked = 0;            // of those, linked to an unchanged earlier copy
     QStringList failed;        // names of regular files that could not be copied
 };
 
@@ -22,8 +23,11 @@ struct CopyFilesReport {
 // each goes to a temporary file first and is renamed over the target, so a failed copy never
 // leaves a truncated file behind. Failures are skipped; `report` tells which. An empty source or
 // target folder copies nothing and returns 0.
+// `earlier`, when given, is a folder of copies made before: a file there of the same name, size
+// and modification time as the source file is hard-linked into the target instead of copied (a
+// copy keeps the source's modification time), where the file system allows it.
 int CopyFiles(QString& source, QString& target, const QString& pattern,
-              CopyFilesReport* report = nullptr);
+              CopyFilesReport* report = nullptr, const QString& earlier = {});
 
 // True when `name` matches the wildcard `pattern` the way the Windows file listing matches it:
 // "*" and "?" as usual, letter case ignored, a final ".*" also matching names without that

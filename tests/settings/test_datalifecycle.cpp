@@ -159,6 +159,7 @@ TEST_F(DataLifecycleTest, ScheduledBackupIsMadeAtItsTimeEachDayAndTheOldestBeyon
     ticker.fire(); // made once a day only
     EXPECT_EQ(made.size(), 1);
 
+    pictures(1, QStringLiteral("Ann Lee"));
     for (int d = 11; d <= 12; ++d) {
         clock.set(day(d, 10, 1));
         ticker.fire();
@@ -168,6 +169,21 @@ TEST_F(DataLifecycleTest, ScheduledBackupIsMadeAtItsTimeEachDayAndTheOldestBeyon
               (QStringList{QStringLiteral("zelkora-backup-2026-03-11-1001"),
                            QStringLiteral("zelkora-backup-2026-03-12-1001")}));
     EXPECT_FALSE(QFileInfo::exists(first));
+
+    // The pictures unchanged since the day before are that backup's files, linked, and stay
+    // whole when it goes.
+    const QString photo = QStringLiteral("/photos/1_Ann Lee.jpg");
+    const QString older = folder + QStringLiteral("/zelkora-backup-2026-03-11-1001") + photo;
+    const QString newer = folder + QStringLiteral("/zelkora-backup-2026-03-12-1001") + photo;
+    struct stat olderFile {};
+    struct stat newerFile {};
+    ASSERT_EQ(::stat(QFile::encodeName(older).constData(), &olderFile), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(newer).constData(), &newerFile), 0);
+    EXPECT_EQ(newerFile.st_ino, olderFile.st_ino);
+    clock.set(day(13, 10, 1));
+    ticker.fire();
+    EXPECT_FALSE(QFileInfo::exists(older));
+    EXPECT_EQ(readFile(newer), QByteArray("photo"));
 }
 
 TEST_F(DataLifecycleTest, MissedBackupIsMadeAtStartAndAFailureIsRecordedAndTriedAtTheNextStart) {

@@ -127,6 +127,59 @@ TEST_F(CopyFilesTest, KeepsModificationTimeAndPermissions) {
               QFileDevice::Permissions(QFileDevice::ReadOwner));
 }
 
+// A file unchanged since an earlier copy shares that copy's data; any other is copied afresh.
+TEST_F(CopyFilesTest, AFileUnchangedSinceAnEarlierCopyIsLinkedToIt) {
+    const QString earlier = dir.path() + QStringLiteral("/earlier");
+    ASSERT_TRUE(QDir().mkpath(source));
+    ASSERT_TRUE(QDir().mkpath(earlier));
+    const auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const struct {
+        const char* name;
+        QByteArray source;
+        QByteArray earlier; // empty: no earlier copy
+        int secondsApart;   // the earlier copy's modification time against the source's
+        bool linked;
+    } cases[] = {
+        {"same.jpg", "photo", "photo", 0, true},
+        {"changed-size.jpg", "photo", "phot", 0, false},
+        {"changed-time.jpg", "photo", "photo", 60, false},
+        {"new.jpg", "photo", {}, 0, false},
+    };
+    const QDateTime when = QDateTime(QDate(2026, 3, 10), QTime(9, 0));
+    for (const auto& c : cases) {
+        const QString name = QLatin1String(c.name);
+        write(source + u'/' + name, c.source);
+        QFile from(source + u'/' + name);
+        ASSERT_TRUE(from.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(from.setFileTime(when, QFileDevice::FileModificationTime));
+        if (!c.earlier.isEmpty()) {
+            write(earlier + u'/' + name, c.earlier);
+            QFile copy(earlier + u'/' + name);
+            ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                copy.setFileTime(when.addSecs(c.secondsApart), QFileDevice::FileModificationTime));
+        }
+    }
+    // A file already in the target is replaced by the link.
+    ASSERT_TRUE(QDir().mkpath(target));
+    write(target + QStringLiteral("/same.jpg"), "stale");
+
+    CopyFilesReport report;
+    CopyFiles(source, target, QStringLiteral("*.*"), &report, earlier);
+    EXPECT_EQ(report.copied, 4);
+    EXPECT_EQ(report.linked, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copied = target + QLatin1String(c.name);
+        EXPECT_EQ(read(copied), c.source);
+        EXPECT_EQ(inode(copied) == inode(earlier + u'/' + QLatin1String(c.name)), c.linked);
+    }
+    EXPECT_EQ(names(target).size(), 4) << "no temporary file is left";
+}
+
 TEST_F(CopyFilesTest, AFileThatCannotBeCopiedIsSkippedAndReported) {
     makeSource();
     // A folder in the target where a file should go cannot be replaced by a file.
