@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zelkora {
@@ -143,6 +144,8 @@ bool copyFile(const QString& source, const QString& target, bool* made, QString*
 // starting together builds it and the others find it complete. flock is released by the kernel
 // when its holder dies, and works on local and network folders alike.
 class ProvisionLock {
+    static constexpr std::chrono::milliseconds kLockPoll{50};
+
 public:
     ProvisionLock() = default;
     ProvisionLock(const ProvisionLock&) = delete;
@@ -152,8 +155,10 @@ public:
     // Takes the lock file `path`. A holder that finished removes the file before it lets go, so
     // a lock taken on a file no longer at `path` is taken again. `folderGone` is set when the
     // folder itself vanished (a failed provisioning removed it); the caller makes it again.
-    bool acquire(const QString& path, bool* folderGone, QString* why) {
+    bool acquire(const QString& path, std::chrono::milliseconds bound, bool* folderGone,
+                 QString* why) {
         *folderGone = false;
+        const auto giveUpAt = std::chrono::steady_clock::now() + bound;
         const QByteArray local = QFile::encodeName(path);
         for (;;) {
             m_fd = ::open(local.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -167,15 +172,24 @@ public:
                            .arg(QDir::toNativeSeparators(path), systemError(number));
                 return false;
             }
+            // Provisioning takes seconds; a holder that keeps the lock far longer is stuck, and
+            // this start says so instead of waiting with it.
             int rc;
-            do
-                rc = ::flock(m_fd, LOCK_EX);
-            while (rc != 0 && errno == EINTR);
+            while ((rc = ::flock(m_fd, LOCK_EX | LOCK_NB)) != 0 &&
+                   (errno == EINTR || errno == EWOULDBLOCK) &&
+                   std::chrono::steady_clock::now() < giveUpAt)
+                std::this_thread::sleep_for(kLockPoll);
             if (rc != 0) {
                 const int number = errno;
                 release();
-                *why = QStringLiteral("the lock file %1 cannot be locked (%2)")
-                           .arg(QDir::toNativeSeparators(path), systemError(number));
+                *why =
+                    number == EWOULDBLOCK
+                        ? QStringLiteral("another start of the station has held the lock "
+                                         "file %1 for more than %2 seconds")
+                              .arg(QDir::toNativeSeparators(path))
+                              .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count())
+                        : QStringLiteral("the lock file %1 cannot be locked (%2)")
+                              .arg(QDir::toNativeSeparators(path), systemError(number));
                 return false;
             }
             struct stat held {};
@@ -237,7 +251,8 @@ QString MachinePath() {
     return GetAppPath() + QStringLiteral("registry/");
 }
 
-ProvisionResult ProvisionStationFolder(QString* error, const ProvisionStep& extra) {
+ProvisionResult ProvisionStationFolder(QString* error, const ProvisionStep& extra,
+                                       std::chrono::milliseconds lockWait) {
     const QString station = GetAppPath();
     const QString marker = station + QLatin1String(kProvisionedMarker);
     if (QFileInfo::exists(marker))
@@ -261,7 +276,7 @@ ProvisionResult ProvisionStationFolder(QString* error, const ProvisionStep& extr
     for (bool folderGone = true; folderGone;) {
         if (!makeFolders(station, outer, &why))
             return fail(why);
-        if (!lock.acquire(station + QLatin1String(kProvisionLock), &folderGone, &why) &&
+        if (!lock.acquire(station + QLatin1String(kProvisionLock), lockWait, &folderGone, &why) &&
             !folderGone)
             return fail(why);
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 namespace zelkora {
@@ -22,6 +23,8 @@ inline constexpr const char kProvisionedMarker[] = ".provisioned";
 
 // Name of the lock file held while a station provisions the folder; removed when it is done.
 inline constexpr const char kProvisionLock[] = ".provisioning.lock";
+// How long a start waits for another one preparing the same folder.
+inline constexpr std::chrono::milliseconds kProvisionLockWait = std::chrono::minutes(2);
 
 enum class ProvisionResult { AlreadyProvisioned, Provisioned, Failed };
 
@@ -35,9 +38,11 @@ using ProvisionStep =
 // marker (new, or an interrupted provisioning) is provisioned again: created with mode 0700, the
 // installed defaults copied in without overwriting files already there, "photos/" created,
 // `extra` run, the marker written last. Stations starting together on one folder take turns
-// through a lock file in it; the later ones find the marker and leave the folder as it is. On
+// through a lock file in it; the later ones find the marker and leave the folder as it is. A
+// start that waits for the lock longer than `lockWait` fails, saying another start holds it. On
 // failure `error` names the folder, the file and the system's cause; the files and folders this
 // call created are removed again, never what another process made.
-ProvisionResult ProvisionStationFolder(QString* error = nullptr, const ProvisionStep& extra = {});
+ProvisionResult ProvisionStationFolder(QString* error = nullptr, const ProvisionStep& extra = {},
+                                       std::chrono::milliseconds lockWait = kProvisionLockWait);
 
 } // namespace zelkora

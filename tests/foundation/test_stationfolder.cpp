@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zelkora {
 namespace {
@@ -41,6 +44,30 @@ TEST_F(StationFolderTest, AppPathEndsInOneSlash) {
     qputenv("XDG_DATA_HOME", (root() + QStringLiteral("/xdg")).toLocal8Bit());
     EXPECT_EQ(GetAppPath(), root() + QStringLiteral("/xdg/zelkora/"));
     qunsetenv("XDG_DATA_HOME");
+}
+
+// A start stuck while preparing the folder holds its lock: the next one says so in time instead
+// of waiting with it, and goes through once the lock is free.
+TEST_F(StationFolderTest, AStartGivesUpOnALockHeldTooLong) {
+    ASSERT_TRUE(QDir().mkpath(stationDir()));
+    const QByteArray lockPath = QFile::encodeName(stationDir() + QLatin1String(kProvisionLock));
+    const int held = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    QString error;
+    EXPECT_EQ(ProvisionStationFolder(&error, {}, std::chrono::milliseconds(200)),
+              ProvisionResult::Failed);
+    EXPECT_TRUE(error.contains(QStringLiteral("another start of the station has held the lock "
+                                              "file")))
+        << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker()));
+
+    ::close(held);
+    ::unlink(lockPath.constData());
+    EXPECT_EQ(ProvisionStationFolder(&error, {}, std::chrono::milliseconds(200)),
+              ProvisionResult::Provisioned)
+        << error.toStdString();
 }
 
 TEST_F(StationFolderTest, FirstStartProvisionsAPrivateFolder) {
