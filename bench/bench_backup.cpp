@@ -8,17 +8,21 @@
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "settings/datamaintenance.h"
+#include "settings/scheduledbackup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <sqlite3.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -57,6 +61,22 @@ double checkIn(int n) {
     return msSince(start);
 }
 
+// The space the files in `folders` take, each file counted once however many links it has.
+double diskMegabytes(const QStringList& folders) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    double bytes = 0;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden);
+        while (it.hasNext()) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(it.next()).constData(), &st) == 0 &&
+                seen.insert({st.st_dev, st.st_ino}).second)
+                bytes += static_cast<double>(st.st_blocks) * 512;
+        }
+    }
+    return bytes / (1024.0 * 1024.0);
+}
+
 struct Pauses {
     std::vector<double> ms;
     double longest() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
@@ -89,9 +109,10 @@ int main(int argc, char** argv) {
 
     const BenchStation run(options.keep);
     const QString station = run.folder();
-    // A few hundred pictures, as a station keeps them.
+    // Pictures, as a station keeps them: a photo and an ID scan of about 20 KB for a thousand
+    // visits.
     QDir().mkpath(station + QStringLiteral("photos"));
-    for (int i = 1; i <= 300; ++i) {
+    for (int i = 1; i <= 2000; ++i) {
         QFile picture(station + QStringLiteral("photos/%1_Visitor %1.jpg").arg(i));
         if (!picture.open(QIODevice::WriteOnly))
             fail("picture", picture.fileName());
@@ -136,6 +157,20 @@ int main(int argc, char** argv) {
     std::printf("longest check-in pause during a backup at %d visits: %.1f ms (target < 100 ms): "
                 "%s\n",
                 visits, worst, worst < 100 ? "met" : "NOT met");
+
+    // Two days of scheduled backups: the second links the pictures the first copied.
+    const QString dated = run.root() + QStringLiteral("/dated");
+    const QDateTime today = QDateTime::currentDateTime();
+    QStringList pictures;
+    for (int day = 0; day < 2; ++day) {
+        const SteadyClock::time_point start = SteadyClock::now();
+        maintenance::DatedBackup made;
+        check(maintenance::MakeDatedBackup(dated, today.addDays(day), 7, &made), "MakeDatedBackup");
+        pictures << made.path + QStringLiteral("/photos");
+        std::printf("dated backup %d: %.1f s; pictures of the dated backups so far: %.1f MB on "
+                    "disk\n",
+                    day + 1, msSince(start) / 1000, diskMegabytes(pictures));
+    }
     db::ReleaseConnection();
     return 0;
 }
