@@ -121,17 +121,6 @@ bool waitWithWindow(const StationError& error, QWidget* splash) {
     return window.exec() == QDialog::Accepted;
 }
 
-// Runs `work` on a job while the wait cursor shows; the windows keep painting meanwhile.
-StationError runWithWaitCursor(std::function<StationError()> work) {
-    StationError result;
-    Job job;
-    JobProgress progress(job);
-    job.start([work = std::move(work)](JobControl&) { return work(); },
-              [&result](StationError error) { result = std::move(error); });
-    progress.wait();
-    return job.failure().isError() ? job.failure() : result;
-}
-
 // The text of a database that could not be made ready after the settings changed.
 QString notReadyText(const StationError& error) {
     const db::ServerConfig server = db::CurrentServer();
@@ -298,7 +287,7 @@ void ApplyDatabaseSettings(ServerWait* recovery) {
     WriteLog(QStringLiteral("Database settings changed: now ") +
              (config.isServer() ? QStringLiteral("the server ") + config.describe()
                                 : QStringLiteral("the file ") + db::GetDatabasePath()));
-    const StationError error = runWithWaitCursor([] { return db::ReadyDatabase(); });
+    const StationError error = RunUnderWaitCursor([](JobControl&) { return db::ReadyDatabase(); });
     if (!error.isError())
         return;
     WriteLog(QStringLiteral("The new database is not ready: ") + error.description);

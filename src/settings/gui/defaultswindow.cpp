@@ -562,13 +562,7 @@ void DefaultsWindow::backupData() {
             return;
         }
         // Copied on a worker thread, so the window repaints where the folder dialog was.
-        Job job;
-        JobProgress progress(job);
-        job.start([folder](JobControl&) { return m::BackupData(folder); },
-                  [&error](StationError copied) { error = std::move(copied); });
-        progress.wait();
-        if (job.failure().isError())
-            error = job.failure();
+        error = RunUnderWaitCursor([folder](JobControl&) { return m::BackupData(folder); });
     }
     if (error.isError()) {
         ShowMessage(m::BackupFailureText(error), MsgOk | MsgCritical,

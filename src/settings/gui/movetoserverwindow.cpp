@@ -132,14 +132,9 @@ void MoveToServerWindow::loadFile() {
     StationError error;
     db::StationFileCounts counts;
     {
-        Job job;
-        JobProgress progress(job);
         const QString path = m_path;
-        job.start([path, &counts](JobControl&) { return db::CountStationFile(path, &counts); },
-                  [&error](StationError counted) { error = std::move(counted); });
-        progress.wait();
-        if (job.failure().isError())
-            error = job.failure();
+        error = RunUnderWaitCursor(
+            [path, &counts](JobControl&) { return db::CountStationFile(path, &counts); });
     }
     m_fileReadable = !error.isError();
     m_fileCounts = counts;

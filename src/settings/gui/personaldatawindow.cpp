@@ -112,24 +112,12 @@ PersonalDataWindow::PersonalDataWindow(QWidget* parent)
     showFound();
 }
 
-StationError PersonalDataWindow::runJob(std::function<StationError()> work) {
-    StationError error;
-    Job job;
-    JobProgress progress(job);
-    job.start([work = std::move(work)](JobControl&) { return work(); },
-              [&error](StationError done) { error = std::move(done); });
-    progress.wait();
-    if (job.failure().isError())
-        error = job.failure();
-    return error;
-}
-
 void PersonalDataWindow::find() {
     const QString name = m_name->text();
     const QString card = m_card->text();
     m::PersonRecords found;
-    if (const StationError error =
-            runJob([name, card, &found] { return m::FindPerson(name, card, &found); });
+    if (const StationError error = RunUnderWaitCursor(
+            [name, card, &found](JobControl&) { return m::FindPerson(name, card, &found); });
         error.isError()) {
         ShowFailure(QStringLiteral("The visits could not be searched."), error, kTitle);
         return;
@@ -171,9 +159,10 @@ void PersonalDataWindow::exportRecords() {
     QString exported;
     const m::PersonRecords records = m_found;
     const QDateTime now = Clock::current().now();
-    if (const StationError error = runJob([&records, folder, now, &exported] {
-            return m::ExportPerson(records, folder, now, &exported);
-        });
+    if (const StationError error =
+            RunUnderWaitCursor([&records, folder, now, &exported](JobControl&) {
+                return m::ExportPerson(records, folder, now, &exported);
+            });
         error.isError()) {
         ShowFailure(QStringLiteral("The data could not be exported."), error, kTitle);
         return;
@@ -207,8 +196,8 @@ void PersonalDataWindow::eraseRecords() {
         return;
     const m::PersonRecords records = m_found;
     m::EraseCounts counts;
-    const StationError error =
-        runJob([&records, &counts] { return m::ErasePerson(records, &counts); });
+    const StationError error = RunUnderWaitCursor(
+        [&records, &counts](JobControl&) { return m::ErasePerson(records, &counts); });
     if (error.isError()) {
         ShowFailure(QStringLiteral("The data could not be erased completely."), error, kTitle);
     } else {

@@ -30,8 +30,6 @@ public Q_SLOTS:
 
 private:
     void showFound();
-    // Runs `work` on a worker with the wait cursor; its error, or what escaped it.
-    StationError runJob(std::function<StationError()> work);
 
     QLineEdit* m_name = nullptr;
     QLineEdit* m_card = nullptr;

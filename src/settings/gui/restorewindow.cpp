@@ -36,20 +36,9 @@ StationError OpenRestoreBackup(QWidget* owner) {
         return {};
 
     m::BackupContents contents;
-    StationError error;
-    {
-        Job job;
-        JobProgress progress(job);
-        job.start(
-            [folder, &contents](JobControl& control) {
-                return m::PrepareRestore(folder, &contents,
-                                         [&control] { return control.cancelled(); });
-            },
-            [&error](StationError prepared) { error = std::move(prepared); });
-        progress.wait();
-        if (job.failure().isError())
-            error = job.failure();
-    }
+    StationError error = RunUnderWaitCursor([folder, &contents](JobControl& control) {
+        return m::PrepareRestore(folder, &contents, [&control] { return control.cancelled(); });
+    });
     if (error.isError()) {
         ShowFailure(QStringLiteral("This backup cannot be restored; nothing was changed."), error,
                     kTitle);

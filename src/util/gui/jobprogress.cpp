@@ -29,6 +29,16 @@ JobProgress::JobProgress(Job& job, QWidget* owner, qint64 threshold, qint64 expe
 JobProgress::JobProgress(Job& job)
     : JobProgress(job, nullptr, std::numeric_limits<qint64>::max(), -1, {}) {}
 
+StationError RunUnderWaitCursor(std::function<StationError(JobControl&)> work) {
+    StationError result;
+    Job job;
+    JobProgress progress(job);
+    job.start([work = std::move(work)](JobControl& control) { return work(control); },
+              [&result](StationError done) { result = std::move(done); });
+    progress.wait();
+    return job.failure().isError() ? job.failure() : result;
+}
+
 JobProgress::~JobProgress() = default;
 
 void JobProgress::showDialog(qint64 total) {

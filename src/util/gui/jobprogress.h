@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/error.h"
 #include "util/gui/hourglass.h"
 
 #include <QObject>
@@ -14,6 +15,7 @@ class QWidget;
 namespace zelkora {
 
 class Job;
+class JobControl;
 
 // The window side of a Job: the wait cursor while it runs and, for work over a threshold, a
 // window-modal progress dialog ("dlgProgress") with Cancel over `owner`. wait() returns once the
@@ -51,5 +53,9 @@ private:
     bool m_cancelled = false;
     QEventLoop* m_loop = nullptr;
 };
+
+// Runs `work` on a job under the wait cursor alone and waits for it, the windows painting
+// meanwhile. Returns the work's outcome, or the job's own failure (an exception in the work).
+StationError RunUnderWaitCursor(std::function<StationError(JobControl&)> work);
 
 } // namespace zelkora
