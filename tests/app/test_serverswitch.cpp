@@ -6,16 +6,16 @@
 #include "app/startup.h"
 #include "db/databasesettings.h"
 #include "db/dbtestsupport.h"
+#include "db/ownpgserver.h"
 #include "db/pgengine.h"
 #include "foundation/log.h"
+#include "settings/databasesettingsfor.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
 #include "support/manualticker.h"
 #include "support/scriptedprompter.h"
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 namespace zelkora::test {
 namespace {
@@ -30,8 +30,7 @@ protected:
     }
     void TearDown() override {
         db::ReleaseConnection();
-        if (m_ownStarted)
-            ownServer(QStringLiteral("stop"));
+        m_own.stop();
         // The run's server again, so that the test's database is dropped.
         if (m_shared.isServer())
             db::UseServer(m_shared);
@@ -42,36 +41,10 @@ protected:
     // A server of the test's own, to stop and start (the run's must stay up for the others),
     // with an empty database "station".
     db::ServerConfig startOwnServer() {
-        EXPECT_TRUE(m_ownDir.isValid());
-        EXPECT_EQ(ownServer(QStringLiteral("start")), 0);
-        m_ownStarted = true;
-        db::ServerConfig own = m_shared;
-        QFile env(m_ownDir.path() + QStringLiteral("/env"));
-        EXPECT_TRUE(env.open(QIODevice::ReadOnly));
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            if (line.startsWith("ZELKORA_TEST_PG_PORT="))
-                own.port = line.mid(21).toInt();
-        }
-        StationError error;
-        EXPECT_TRUE(db::PgAdminExecute(own, QStringLiteral("postgres"),
-                                       QStringLiteral("CREATE DATABASE station"), &error))
-            << error;
-        own.database = QStringLiteral("station");
+        db::ServerConfig own;
+        QString why;
+        EXPECT_TRUE(m_own.start(m_shared, &own, &why)) << why.toStdString();
         return own;
-    }
-    int ownServer(const QString& action) {
-        return QProcess::execute(QStringLiteral("bash"),
-                                 {QStringLiteral(PG_TEST_SERVER), action, m_ownDir.path()});
-    }
-
-    // The Database settings naming `config`, or the station's own file for an empty host.
-    static void saveDatabaseSettings(const db::ServerConfig& config) {
-        ASSERT_TRUE(SaveSettings({{QStringLiteral("DatabaseHost"), config.host},
-                                  {QStringLiteral("DatabasePort"), QString::number(config.port)},
-                                  {QStringLiteral("DatabaseName"), config.database},
-                                  {QStringLiteral("DatabaseUser"), config.user},
-                                  {QStringLiteral("DatabasePassword"), QString()},
-                                  {QStringLiteral("DatabaseTLS"), QStringLiteral("disable")}}));
     }
 
     static StationError checkIn(const QString& name) {
@@ -101,8 +74,7 @@ protected:
     }
 
     db::ServerConfig m_shared;
-    QTemporaryDir m_ownDir;
-    bool m_ownStarted = false;
+    OwnPgServer m_own;
     FixedClock clock{QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0))};
     ManualTicker ticker;
     ScriptedPrompter prompter;
@@ -157,7 +129,7 @@ TEST_F(ServerSwitchTest, StartUpWaitsForAServerThatIsAwayAndGoesOnWhenItIsBack) 
     db::ServerConfig own = startOwnServer();
     own.connectTimeoutSeconds = 2;
     db::UseServer(own);
-    ASSERT_EQ(ownServer(QStringLiteral("halt")), 0);
+    ASSERT_EQ(m_own.run(QStringLiteral("halt")), 0);
 
     int waits = 0;
     const bool started = PrepareStationDatabase([&](const StationError& error) {
@@ -175,7 +147,7 @@ TEST_F(ServerSwitchTest, StartUpWaitsForAServerThatIsAwayAndGoesOnWhenItIsBack) 
         EXPECT_EQ(wait.state(), ServerWait::State::Waiting);
         EXPECT_EQ(wait.failures(), 2);
         // Back: the next try finds it.
-        EXPECT_EQ(ownServer(QStringLiteral("resume")), 0);
+        EXPECT_EQ(m_own.run(QStringLiteral("resume")), 0);
         clock.advanceSeconds(5);
         ticker.fire();
         EXPECT_EQ(wait.state(), ServerWait::State::Answered);
@@ -191,7 +163,7 @@ TEST_F(ServerSwitchTest, StartUpWaitsForAServerThatIsAwayAndGoesOnWhenItIsBack) 
               QStringLiteral("1"));
 
     // Without a display there is nobody to wait for: the message, and the start ends.
-    ASSERT_EQ(ownServer(QStringLiteral("halt")), 0);
+    ASSERT_EQ(m_own.run(QStringLiteral("halt")), 0);
     EXPECT_FALSE(PrepareStationDatabase({}));
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages.at(0).text.contains(QStringLiteral("cannot be reached")))
@@ -212,13 +184,13 @@ TEST_F(ServerSwitchTest, SavedDatabaseSettingsMoveTheRunningStationToTheServerAn
     // Settings that name the engine in force change nothing.
     db::ServerConfig file;
     file.host.clear();
-    saveDatabaseSettings(file);
+    ASSERT_TRUE(SaveDatabaseSettingsFor(file));
     EXPECT_FALSE(db::DatabaseSettingsChanged());
 
     // To the run's server, whose database for this test is empty: created and used at once.
     db::ServerConfig server = m_shared;
     server.database = serverDatabase();
-    saveDatabaseSettings(server);
+    ASSERT_TRUE(SaveDatabaseSettingsFor(server));
     EXPECT_TRUE(db::DatabaseSettingsChanged());
     ApplyDatabaseSettings(&recovery);
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
@@ -229,7 +201,7 @@ TEST_F(ServerSwitchTest, SavedDatabaseSettingsMoveTheRunningStationToTheServerAn
     EXPECT_EQ(visitNames(), QStringList{QStringLiteral("On the server")});
 
     // And back to the file, which kept its own visits.
-    saveDatabaseSettings(file);
+    ASSERT_TRUE(SaveDatabaseSettingsFor(file));
     ApplyDatabaseSettings(&recovery);
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.value(0).text.toStdString();
     EXPECT_EQ(db::CurrentEngine(), db::Engine::Sqlite);
@@ -239,7 +211,7 @@ TEST_F(ServerSwitchTest, SavedDatabaseSettingsMoveTheRunningStationToTheServerAn
 
 TEST_F(ServerSwitchTest, ASwitchToAServerThatIsAwayIsToldAndTakenUpOnceTheServerAnswers) {
     db::ServerConfig own = startOwnServer();
-    ASSERT_EQ(ownServer(QStringLiteral("halt")), 0);
+    ASSERT_EQ(m_own.run(QStringLiteral("halt")), 0);
     db::ReleaseConnection();
     db::UseEmbedded();
     ServerWait recovery([&] {
@@ -249,7 +221,7 @@ TEST_F(ServerSwitchTest, ASwitchToAServerThatIsAwayIsToldAndTakenUpOnceTheServer
     }());
     QSignalSpy answered(&recovery, &ServerWait::answered);
 
-    saveDatabaseSettings(own);
+    ASSERT_TRUE(SaveDatabaseSettingsFor(own));
     ApplyDatabaseSettings(&recovery);
     ASSERT_EQ(prompter.messages.size(), 1);
     const QString text = prompter.messages.at(0).text;
@@ -266,7 +238,7 @@ TEST_F(ServerSwitchTest, ASwitchToAServerThatIsAwayIsToldAndTakenUpOnceTheServer
     EXPECT_EQ(recovery.state(), ServerWait::State::Waiting);
 
     // Back: the station takes it up by itself, its schema made on the empty database.
-    ASSERT_EQ(ownServer(QStringLiteral("resume")), 0);
+    ASSERT_EQ(m_own.run(QStringLiteral("resume")), 0);
     clock.advanceSeconds(5);
     ticker.fire();
     EXPECT_EQ(recovery.state(), ServerWait::State::Answered);

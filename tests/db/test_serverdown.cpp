@@ -4,9 +4,7 @@
 #include "db/engine.h"
 #include "db/pgengine.h"
 #include "dbtestsupport.h"
-
-#include <QProcess>
-#include <QTemporaryDir>
+#include "ownpgserver.h"
 
 namespace zelkora {
 namespace {
@@ -18,37 +16,21 @@ protected:
         if (!test::TestsOnServer())
             GTEST_SKIP() << "PostgreSQL only: the station's database server stops and restarts";
         m_shared = db::CurrentServer();
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_EQ(server(QStringLiteral("start")), 0);
-        QFile env(m_dir.path() + QStringLiteral("/env"));
-        ASSERT_TRUE(env.open(QIODevice::ReadOnly));
-        db::ServerConfig own = m_shared;
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            if (line.startsWith("ZELKORA_TEST_PG_PORT="))
-                own.port = line.mid(21).toInt();
-        }
-        StationError error;
-        ASSERT_TRUE(db::PgAdminExecute(own, QStringLiteral("postgres"),
-                                       QStringLiteral("CREATE DATABASE station"), &error))
-            << error.description.toStdString();
-        own.database = QStringLiteral("station");
+        db::ServerConfig own;
+        QString why;
+        ASSERT_TRUE(m_server.start(m_shared, &own, &why)) << why.toStdString();
         own.connectTimeoutSeconds = 2;
         db::UseServer(own);
-        QString why;
         ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), nullptr, &why)) << why.toStdString();
         ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
     }
     void TearDown() override {
         db::ReleaseConnection();
         if (m_shared.isServer()) {
-            server(QStringLiteral("stop"));
+            m_server.stop();
             db::UseServer(m_shared);
         }
         DatabaseTest::TearDown();
-    }
-    int server(const QString& action) {
-        return QProcess::execute(QStringLiteral("bash"),
-                                 {QStringLiteral(PG_TEST_SERVER), action, m_dir.path()});
     }
     static StationError checkIn(const QString& name) {
         return db::RunSP(QStringLiteral("qAddLabel"), addLabelParametersFor(name));
@@ -61,7 +43,7 @@ protected:
     }
 
     db::ServerConfig m_shared;
-    QTemporaryDir m_dir;
+    test::OwnPgServer m_server;
 };
 
 TEST_F(ServerDownTest, ServerStoppedMidCheckInStoresNothingSaysSoAndTheNextCheckInWorks) {
@@ -72,7 +54,7 @@ TEST_F(ServerDownTest, ServerStoppedMidCheckInStoresNothingSaysSoAndTheNextCheck
     const StationError halfway = db::RunInTransaction([&]() -> StationError {
         if (StationError e = checkIn(QStringLiteral("Halfway")); e.isError())
             return e;
-        EXPECT_EQ(server(QStringLiteral("halt")), 0);
+        EXPECT_EQ(m_server.run(QStringLiteral("halt")), 0);
         return db::RunSP(QStringLiteral("qLogOut"),
                          {{QStringLiteral("@LogOutTime"), db::ParamTime, 8,
                            QDateTime(QDate(2024, 3, 1), QTime(10, 0))},
@@ -89,7 +71,7 @@ TEST_F(ServerDownTest, ServerStoppedMidCheckInStoresNothingSaysSoAndTheNextCheck
     EXPECT_TRUE(down.description.contains(QStringLiteral("cannot be reached"))) << down;
 
     // Back again: the station goes on without a restart, and nothing of the half visit is there.
-    ASSERT_EQ(server(QStringLiteral("resume")), 0);
+    ASSERT_EQ(m_server.run(QStringLiteral("resume")), 0);
     const StationError after = checkIn(QStringLiteral("After"));
     EXPECT_FALSE(after.isError()) << after;
     db::RecordSet names;

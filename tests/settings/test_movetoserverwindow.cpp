@@ -1,5 +1,6 @@
 // Utilities > Move to Server on a throwaway server: the move with its comparison, the refusal the
 // second time, and a cancel in the middle of the copy.
+#include "databasesettingsfor.h"
 #include "db/databasesettings.h"
 #include "db/dbtestsupport.h"
 #include "settings/gui/movetoserverwindow.h"
@@ -32,12 +33,7 @@ protected:
             db::RunSP(QStringLiteral("qLogOut"), logOutParameters(at("2024-03-01 10:00:00"), 1))
                 .isError());
         db::ReleaseConnection();
-        ASSERT_TRUE(SaveSettings({{QStringLiteral("DatabaseHost"), m_server.host},
-                                  {QStringLiteral("DatabasePort"), QString::number(m_server.port)},
-                                  {QStringLiteral("DatabaseName"), m_server.database},
-                                  {QStringLiteral("DatabaseUser"), m_server.user},
-                                  {QStringLiteral("DatabasePassword"), QString()},
-                                  {QStringLiteral("DatabaseTLS"), QStringLiteral("disable")}}));
+        ASSERT_TRUE(test::SaveDatabaseSettingsFor(m_server));
     }
 
     // The visits on the server, whichever engine is in force.
