@@ -7,8 +7,8 @@
 #include "benchsupport.h"
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
-#include "settings/datamaintenance.h"
-#include "settings/scheduledbackup.h"
+#include "maintenance/datamaintenance.h"
+#include "maintenance/scheduledbackup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -75,3 +75,18 @@ function(zelkora_check_layers)
                             "A library links only layers below its own (docs/architecture.md).")
     endif()
 endfunction()
+
+# zelkora_write_layer_map(<file>): writes each layered library's source folder, name, layer and
+# rank, one "folder|library|layer|rank" line each, for the include check (ZelkoraIncludes.cmake),
+# which runs as a test because it reads every source file.
+function(zelkora_write_layer_map file)
+    get_property(targets GLOBAL PROPERTY ZELKORA_LAYERED_TARGETS)
+    set(lines "")
+    foreach(target IN LISTS targets)
+        get_target_property(layer ${target} ZELKORA_LAYER)
+        get_target_property(folder ${target} SOURCE_DIR)
+        list(FIND ZELKORA_LAYERS ${layer} rank)
+        string(APPEND lines "${folder}|${target}|${layer}|${rank}\n")
+    endforeach()
+    file(WRITE ${file} "${lines}")
+endfunction()

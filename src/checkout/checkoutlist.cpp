@@ -3,10 +3,10 @@
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "db/sqldialect.h"
-#include "devices/clock.h"
 #include "foundation/log.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
+#include "util/dates.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #include "db/parameter.h"
 
 #include "db/dberror.h"
-#include "devices/clock.h"
+#include "util/dates.h"
 
 #include <QMetaType>
 

@@ -3,6 +3,7 @@
 #include "devices/clock.h"
 #include "foundation/sharedroutines.h"
 #include "foundation/stationfolder.h"
+#include "util/dates.h"
 #include "util/safefile.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "app/startup.h"
 #include "db/accessdatabase.h"
 #include "db/dbtestsupport.h"
-#include "devices/clock.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompter.h"
+#include "util/dates.h"
 
 #include <QDir>
 #include <QFileInfo>

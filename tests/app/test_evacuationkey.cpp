@@ -1,8 +1,8 @@
 #include "app/gui/evacuationkey.h"
 #include "app/gui/mainwindow.h"
 #include "app/home/homelayout.h"
-#include "cards/cardswipefilter.h"
-#include "controls/picturebox/vitrel.h"
+#include "cards/gui/cardswipefilter.h"
+#include "controls/vitrel/vitrel.h"
 #include "support/testenv.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "app/gui/evacuationkey.h"
 #include "db/dbtestsupport.h"
 #include "foundation/log.h"
-#include "printing/reportpreview.h"
+#include "printing/gui/reportpreview.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompter.h"

@@ -2,7 +2,7 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/windowopener.h"
 #include "app/home/homelayout.h"
-#include "controls/picturebox/vitrel.h"
+#include "controls/vitrel/vitrel.h"
 #include "devices/sane/saneidscanner.h"
 #include "devices/scanner.h"
 #include "foundation/log.h"

@@ -1,5 +1,5 @@
 #include "cards/cardregistry.h"
-#include "cards/cardswindow.h"
+#include "cards/gui/cardswindow.h"
 #include "cardswipetest.h"
 #include "settings/vraxsettings.h"
 #include "support/controls.h"

@@ -1,4 +1,4 @@
-#include "cards/cardswipefilter.h"
+#include "cards/gui/cardswipefilter.h"
 #include "cardswipetest.h"
 #include "foundation/badgecode.h"
 

@@ -1,8 +1,8 @@
 // Renders the check-out window with a few open visits and the time capture dialog to
 // checkout.png and timecapture.png in the folder given, in a throwaway station and settings
 // folder.
-#include "checkout/logoutwindow.h"
-#include "checkout/timecapturewindow.h"
+#include "checkout/gui/logoutwindow.h"
+#include "checkout/gui/timecapturewindow.h"
 #include "db/accessdatabase.h"
 #include "db/schema.h"
 #include "devices/clock.h"

@@ -1,5 +1,5 @@
-#include "checkout/checkoutflow.h"
 #include "checkout/checkoutlist.h"
+#include "checkout/gui/checkoutflow.h"
 #include "checkouttest.h"
 #include "settings/settingsstore.h"
 #include "support/scriptedprompter.h"

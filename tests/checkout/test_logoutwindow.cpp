@@ -1,6 +1,6 @@
 #include "checkout/checkoutlistmodel.h"
-#include "checkout/logoutwindow.h"
-#include "checkout/timecapturewindow.h"
+#include "checkout/gui/logoutwindow.h"
+#include "checkout/gui/timecapturewindow.h"
 #include "checkouttest.h"
 #include "printing/reportprint.h"
 #include "settings/settingsstore.h"

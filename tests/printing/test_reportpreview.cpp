@@ -2,8 +2,8 @@
 #include "pagedreport.h"
 #include "pdfpages.h"
 #include "printing/changeprinter.h"
-#include "printing/printerlistcontrol.h"
-#include "printing/reportpreview.h"
+#include "printing/gui/printerlistcontrol.h"
+#include "printing/gui/reportpreview.h"
 #include "support/scriptedprompter.h"
 
 #include <QApplication>

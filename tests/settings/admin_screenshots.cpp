@@ -1,7 +1,7 @@
 // Renders the Default Settings dialog on two label types and the RFID card window to
 // defaults-visitor.png, defaults-contractor.png, rfidcards.png and rfidcards-new.png in the folder
 // given, in a throwaway station and settings folder, with two printers of its own.
-#include "cards/cardswindow.h"
+#include "cards/gui/cardswindow.h"
 #include "db/accessdatabase.h"
 #include "db/schema.h"
 #include "db/sqldialect.h"

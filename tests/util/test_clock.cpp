@@ -1,5 +1,6 @@
 #include "devices/clock.h"
 #include "support/fixedclock.h"
+#include "util/dates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "commondialog/commondialog.h"
 #include "support/scriptedprompter.h"
-#include "util/commondialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "gallery.h"
 
-#include "controls/autosize/autosizetextbox.h"
-#include "controls/imagebutton/hoverbutton.h"
-#include "controls/picturebox/vitrel.h"
+#include "controls/fitfield/autosizetextbox.h"
+#include "controls/tristel/hoverbutton.h"
+#include "controls/vitrel/vitrel.h"
 #include "pictures.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "printing/changeprinter.h"
-#include "printing/reportpreview.h"
+#include "printing/gui/reportpreview.h"
 #include "reports/evacuation/evacuationlist.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"

@@ -5,7 +5,7 @@
 #include "app/gui/evacuationkey.h"
 #include "app/gui/mainwindow_parts.h"
 #include "app/gui/passwordwindow.h"
-#include "controls/picturebox/vitrel.h"
+#include "controls/vitrel/vitrel.h"
 #include "devices/scanner.h"
 #include "foundation/log.h"
 #include "foundation/message.h"

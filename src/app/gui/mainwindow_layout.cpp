@@ -4,7 +4,7 @@
 #include "app/gui/mainwindow.h"
 #include "app/gui/mainwindow_parts.h"
 #include "app/home/homelayout.h"
-#include "controls/picturebox/vitrel.h"
+#include "controls/vitrel/vitrel.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "foundation/stationfolder.h"

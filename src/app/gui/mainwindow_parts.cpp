@@ -1,6 +1,6 @@
 #include "app/gui/mainwindow_parts.h"
 
-#include "controls/picturebox/vitrel.h"
+#include "controls/vitrel/vitrel.h"
 
 #include <QFontMetrics>
 #include <QLabel>

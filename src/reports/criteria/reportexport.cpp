@@ -2,7 +2,7 @@
 
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
-#include "devices/clock.h"
+#include "util/dates.h"
 #include "util/safefile.h"
 
 #include <QLocale>

@@ -8,6 +8,7 @@
 #include "printing/changeprinter.h"
 #include "reports/summary/reportdrawing.h"
 #include "settings/vraxsettings.h"
+#include "util/dates.h"
 #include "util/safefile.h"
 
 #include <QColor>

@@ -5,6 +5,7 @@
 #include "db/parameter.h"
 #include "devices/clock.h"
 #include "reports/summary/reportdrawing.h"
+#include "util/dates.h"
 
 #include <QFont>
 #include <QFontMetricsF>

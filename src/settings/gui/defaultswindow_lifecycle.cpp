@@ -1,10 +1,10 @@
 // The Default Settings dialog's groups for the data over its life: the scheduled backup among
 // the global settings, and how long the shown label type's visits and pictures are kept.
+#include "commondialog/commondialog.h"
 #include "foundation/message.h"
+#include "maintenance/scheduledbackup.h"
 #include "settings/gui/defaultswindow.h"
-#include "settings/scheduledbackup.h"
 #include "settings/settingdescriptors.h"
-#include "util/commondialog.h"
 #include "windowkit/windowparts.h"
 
 #include <QComboBox>

@@ -3,9 +3,9 @@
 // with the frozen picture (badge-webcam.png), into the folder given:
 //   capture_screenshots <folder>
 // A throwaway station and settings folder are used; SANE is pointed at its test backend.
+#include "checkin/gui/labeldatawindow.h"
 #include "checkin/label/labeltest.h"
 #include "checkin/label/securitylabel.h"
-#include "checkin/labeldatawindow.h"
 #include "devices/gstreamer/gstcamera.h"
 #include "devices/sane/saneidscanner.h"
 #include "devices/sane/sanesession.h"

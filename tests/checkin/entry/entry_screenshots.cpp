@@ -1,8 +1,8 @@
 // Renders the entry window of a simple and of a full label type to entry-simple.png and
 // entry-full.png in the folder given, with a synthetic camera and scanner, in a throwaway
 // station and settings folder.
-#include "checkin/labeldatawindow.h"
-#include "controls/autosize/autosizetextbox.h"
+#include "checkin/gui/labeldatawindow.h"
+#include "controls/fitfield/autosizetextbox.h"
 #include "settings/vraxsettings.h"
 #include "support/synthetic.h"
 

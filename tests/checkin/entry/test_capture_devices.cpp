@@ -5,9 +5,9 @@
 // failure's message, the scanner closed at window close, and the commit that saves both pictures
 // as JPEG files and prints the photo on the badge.
 #include "app/home/homelayout.h"
+#include "checkin/gui/labeldatawindow.h"
 #include "checkin/label/labeltest.h"
 #include "checkin/label/securitylabel.h"
-#include "checkin/labeldatawindow.h"
 #include "db/dbtestsupport.h"
 #include "devices/gstreamer/gstcamera.h"
 #include "devices/sane/saneidscanner.h"

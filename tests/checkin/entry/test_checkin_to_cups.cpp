@@ -1,9 +1,9 @@
 // One check-in end to end: the commit stores the visit and its badge goes out as a job of the
 // label type's CUPS queue, on its roll and paper.
 #include "../../printing/cupsserver.h"
-#include "checkin/badgeprinting.h"
 #include "checkin/checkincommit.h"
-#include "checkin/checkinmessages.h"
+#include "checkin/gui/badgeprinting.h"
+#include "checkin/gui/checkinmessages.h"
 #include "db/dbtestsupport.h"
 #include "foundation/log.h"
 #include "support/fixedclock.h"

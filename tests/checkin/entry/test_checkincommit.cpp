@@ -1,7 +1,7 @@
 // The check-in commit on a real SQLite database in the test's station folder, printing through
 // a recording printer.
 #include "checkin/checkincommit.h"
-#include "checkin/checkinmessages.h"
+#include "checkin/gui/checkinmessages.h"
 #include "db/dbtestsupport.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"

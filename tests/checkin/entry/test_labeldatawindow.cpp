@@ -1,7 +1,7 @@
 // The entry window offscreen: its configurations, field rules, validation order, the capture
 // areas and their enabling rules, and the commit through its buttons.
-#include "checkin/labeldatawindow.h"
-#include "controls/autosize/autosizetextbox.h"
+#include "checkin/gui/labeldatawindow.h"
+#include "controls/fitfield/autosizetextbox.h"
 #include "db/dbtestsupport.h"
 #include "foundation/programstate.h"
 #include "settings/vraxsettings.h"

@@ -1,8 +1,8 @@
 // The three control libraries linked into one program, as a host that uses them all is: each
 // control keeps its own accessible interface, Designer plugin and event types.
-#include "controls/autosize/autosizetextbox.h"
-#include "controls/imagebutton/hoverbutton.h"
-#include "controls/picturebox/vitrel.h"
+#include "controls/fitfield/autosizetextbox.h"
+#include "controls/tristel/hoverbutton.h"
+#include "controls/vitrel/vitrel.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -117,12 +117,11 @@ TEST(ControlsInDesigner, EachLibraryOffersItsControlInDesignMode) {
     };
     const std::vector<Case> cases = {
         {FITFIELD_PLUGIN_FILE, "zelkora::controls::AutoSizeTextbox",
-         "controls/autosize/autosizetextbox.h",
+         "controls/fitfield/autosizetextbox.h",
          [](QWidget* w) { return qobject_cast<AutoSizeTextbox*>(w)->designMode(); }},
-        {VITREL_PLUGIN_FILE, "zelkora::controls::Vitrel", "controls/picturebox/vitrel.h",
+        {VITREL_PLUGIN_FILE, "zelkora::controls::Vitrel", "controls/vitrel/vitrel.h",
          [](QWidget* w) { return qobject_cast<Vitrel*>(w)->designMode(); }},
-        {TRISTEL_PLUGIN_FILE, "zelkora::controls::HoverButton",
-         "controls/imagebutton/hoverbutton.h",
+        {TRISTEL_PLUGIN_FILE, "zelkora::controls::HoverButton", "controls/tristel/hoverbutton.h",
          [](QWidget* w) { return qobject_cast<HoverButton*>(w)->designMode(); }},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/autosize/textmeasurer.h"
+#include "controls/fitfield/textmeasurer.h"
 
 #include <functional>
 

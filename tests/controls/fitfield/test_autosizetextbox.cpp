@@ -1,5 +1,5 @@
-#include "controls/autosize/autosizetextbox.h"
 #include "controls/common/propertybag.h"
+#include "controls/fitfield/autosizetextbox.h"
 #include "fakemeasurer.h"
 
 #include <QAccessible>

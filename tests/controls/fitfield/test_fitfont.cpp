@@ -1,5 +1,5 @@
-#include "controls/autosize/fitfont.h"
-#include "controls/autosize/screenmetrics.h"
+#include "controls/fitfield/fitfont.h"
+#include "controls/fitfield/screenmetrics.h"
 #include "fakemeasurer.h"
 
 #include <cmath>

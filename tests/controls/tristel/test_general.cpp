@@ -1,5 +1,5 @@
-#include "controls/imagebutton/general.h"
-#include "controls/imagebutton/hoverbutton.h"
+#include "controls/tristel/general.h"
+#include "controls/tristel/hoverbutton.h"
 
 #include <QLabel>
 #include <QLineEdit>

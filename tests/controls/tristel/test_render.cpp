@@ -74,7 +74,7 @@ TEST(TristelPlugin, OffersTheButtonToDesigner) {
     auto* plugin = qobject_cast<QDesignerCustomWidgetInterface*>(instance);
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->name(), QStringLiteral("zelkora::controls::HoverButton"));
-    EXPECT_EQ(plugin->includeFile(), QStringLiteral("controls/imagebutton/hoverbutton.h"));
+    EXPECT_EQ(plugin->includeFile(), QStringLiteral("controls/tristel/hoverbutton.h"));
     EXPECT_TRUE(plugin->domXml().contains(plugin->name()));
     EXPECT_FALSE(plugin->isContainer());
 

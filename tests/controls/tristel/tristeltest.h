@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/imagebutton/hoverbutton.h"
-#include "controls/imagebutton/mousetrack.h"
+#include "controls/tristel/hoverbutton.h"
+#include "controls/tristel/mousetrack.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,4 +1,4 @@
-#include "controls/picturebox/captionlayout.h"
+#include "controls/vitrel/captionlayout.h"
 #include "vitreltestsupport.h"
 
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "controls/picturebox/vitrel.h"
+#include "controls/vitrel/vitrel.h"
 #include "vitreltestsupport.h"
 
 #include <QSignalSpy>

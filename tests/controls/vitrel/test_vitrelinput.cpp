@@ -1,5 +1,5 @@
-#include "controls/picturebox/surfacemask.h"
-#include "controls/picturebox/vitrel.h"
+#include "controls/vitrel/surfacemask.h"
+#include "controls/vitrel/vitrel.h"
 #include "vitreltestsupport.h"
 
 #include <QAccessible>

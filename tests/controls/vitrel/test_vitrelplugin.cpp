@@ -1,4 +1,4 @@
-#include "controls/picturebox/vitrel.h"
+#include "controls/vitrel/vitrel.h"
 
 #include <QPluginLoader>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
@@ -15,7 +15,7 @@ TEST(VitrelDesignerPlugin, OffersTheControlInDesignMode) {
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->name(), QStringLiteral("zelkora::controls::Vitrel"));
     EXPECT_TRUE(plugin->domXml().contains(QStringLiteral("class=\"zelkora::controls::Vitrel\"")));
-    EXPECT_EQ(plugin->includeFile(), QStringLiteral("controls/picturebox/vitrel.h"));
+    EXPECT_EQ(plugin->includeFile(), QStringLiteral("controls/vitrel/vitrel.h"));
 
     QWidget form;
     auto* control = qobject_cast<Vitrel*>(plugin->createWidget(&form));

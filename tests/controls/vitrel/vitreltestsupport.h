@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/picturebox/vitrel.h"
+#include "controls/vitrel/vitrel.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "db/dbtestsupport.h"
-#include "devices/clock.h"
 #include "reports/criteria/reportexport.h"
+#include "util/dates.h"
 #include "util/job.h"
 
 #include <QDir>

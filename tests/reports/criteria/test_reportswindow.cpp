@@ -1,7 +1,7 @@
 #include "db/dbtestsupport.h"
 #include "db/sqldialect.h"
+#include "reports/criteria/gui/reportswindow.h"
 #include "reports/criteria/reportexport.h"
-#include "reports/criteria/reportswindow.h"
 #include "reports/summary/summaryreport.h"
 #include "settings/settingsstore.h"
 #include "support/controls.h"

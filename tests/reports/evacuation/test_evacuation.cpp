@@ -1,10 +1,10 @@
 #include "db/dbtestsupport.h"
-#include "devices/clock.h"
 #include "foundation/log.h"
 #include "reports/evacuation/evacuationlist.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
 #include "support/pdftext.h"
+#include "util/dates.h"
 
 #include <QDir>
 #include <QFileInfo>

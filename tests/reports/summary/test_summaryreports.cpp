@@ -1,9 +1,9 @@
 #include "db/dbtestsupport.h"
-#include "devices/clock.h"
 #include "printing/reportprint.h"
 #include "reports/summary/summaryreport.h"
 #include "support/fixedclock.h"
 #include "support/pdftext.h"
+#include "util/dates.h"
 
 #include <QFile>
 #include <QImage>

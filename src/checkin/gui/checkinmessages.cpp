@@ -1,0 +1,24 @@
+#include "checkin/gui/checkinmessages.h"
+
+#include "foundation/message.h"
+
+namespace zelkora {
+
+CheckInCommit::Outcome RunCheckIn(CheckInCommit& commit, bool checkOut, const EntryValues& entry,
+                                  const EntryPictures& pictures) {
+    const CheckInCommit::Outcome outcome = commit.run(checkOut, entry, pictures);
+    switch (outcome) {
+    case CheckInCommit::Outcome::Invalid:
+        ShowMessage(commit.invalidMessage(), MsgOk | MsgExclamation);
+        break;
+    case CheckInCommit::Outcome::Failed:
+        ShowMessage(QLatin1String(kPrintFailure), MsgOk | MsgCritical,
+                    QLatin1String(kPrintFailureTitle));
+        break;
+    case CheckInCommit::Outcome::Done:
+        break;
+    }
+    return outcome;
+}
+
+} // namespace zelkora

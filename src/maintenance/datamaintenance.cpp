@@ -1,0 +1,172 @@
+#include "maintenance/datamaintenance.h"
+
+#include "db/accessdatabase.h"
+#include "foundation/log.h"
+#include "foundation/sharedroutines.h"
+#include "foundation/stationfolder.h"
+#include "maintenance/sqlitefiles.h"
+#include "util/copyfile.h"
+#include "util/safefile.h"
+#include "util/stringsort.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace zelkora::maintenance {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr long kPathFileAccessError = 75;
+constexpr long kPathNotFound = 76;
+constexpr char kPhotos[] = "photos";
+constexpr char kSource[] = "BackupData";
+
+// The online backup of the station's database into `target`: a consistent snapshot even while
+// another connection writes, built under a temporary name, checked, then renamed into place.
+StationError copyDatabase(const QString& source, const QString& target,
+                          const std::function<bool()>& cancelled) {
+    const QString partial = target + QStringLiteral(".partial");
+    if (StationError error = OnlineCopy(source, partial, QLatin1String(kSource), {}, cancelled);
+        error.isError())
+        return error;
+    // An older copy's journals must not be taken for the new file's.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(target + QLatin1String(suffix));
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        RemoveWithCompanions(partial);
+        return {kPathFileAccessError,
+                QStringLiteral("Path/File access error: %1 cannot be replaced").arg(target),
+                QLatin1String(kSource)};
+    }
+    SyncToDisk(QFileInfo(target).path());
+    return {};
+}
+
+StationError copyPhotos(const QString& folder, const QString& earlierBackup) {
+    QString target = folder + QLatin1Char('/') + QLatin1String(kPhotos);
+    if (QString why; !MakePrivateFolders(target, &why))
+        return {kPathNotFound, QStringLiteral("Path not found: %1 cannot be created").arg(target),
+                QLatin1String(kSource)};
+    QString source = GetAppPath() + QLatin1String(kPhotos);
+    CopyFilesReport report;
+    const QString earlier = earlierBackup.isEmpty() ? QString()
+                                                    : BackupFolder(earlierBackup) +
+                                                          QLatin1Char('/') + QLatin1String(kPhotos);
+    CopyFiles(source, target, QStringLiteral("*.*"), &report, earlier);
+    if (report.linked > 0)
+        WriteLog(QStringLiteral("%1 of %2 pictures were unchanged since the backup %3 and linked "
+                                "to it")
+                     .arg(report.linked)
+                     .arg(report.copied)
+                     .arg(earlierBackup));
+    if (!report.targetExists)
+        return {kPathNotFound, QStringLiteral("Path not found: %1").arg(target),
+                QLatin1String(kSource)};
+    return {};
+}
+
+} // namespace
+
+QString BackupFolder(const QString& chosen) {
+    return chosen.endsWith(QLatin1Char('/')) ? chosen.chopped(1) : chosen;
+}
+
+StationError BackupData(const QString& chosen, const std::function<bool()>& cancelled,
+                        const QString& earlierBackup) {
+    const QString folder = BackupFolder(chosen);
+    WriteLog(QStringLiteral("About to back up the data to ") + folder);
+    // A folder made here holds visitors' data: the owner's alone.
+    if (QString why; !MakePrivateFolders(folder, &why))
+        return {kPathNotFound, QStringLiteral("Path not found: %1").arg(why),
+                QLatin1String(kSource)};
+    const QString target = folder + QLatin1Char('/') + QLatin1String(db::kDatabaseFileName);
+    if (StationError error = copyDatabase(db::GetDatabasePath(), target, cancelled);
+        error.isError())
+        return error;
+    return copyPhotos(folder, earlierBackup);
+}
+
+QString BackupFailureText(const StationError& error) {
+    return QStringLiteral("An error occured while backing up your data.  Please make sure") +
+           kCrLf +
+           QStringLiteral("that there is enough disk space available on your destination drive.") +
+           kCrLf + kCrLf + QStringLiteral("Error: ") + QString::number(error.number) + kCrLf +
+           QStringLiteral("Description: ") + error.description;
+}
+
+bool IsEraseConfirmation(const std::optional<QString>& answer) {
+    return answer && *answer == QLatin1String("erase");
+}
+
+StationError ClearAllData() {
+    const StationError error =
+        db::RunInTransaction([] { return db::RunSQL(QStringLiteral("DELETE FROM Labels")); });
+    if (error.isError())
+        return error;
+    const QString photos = GetAppPath() + QLatin1String(kPhotos) + QLatin1Char('/');
+    const QStringList files =
+        QDir(photos).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : files) {
+        if (matchesFilePattern(name, QStringLiteral("*.*")))
+            RemoveFile(photos + name);
+    }
+    return {};
+}
+
+QString ImportQuestion(const QString& path) {
+    return QStringLiteral("Are you sure you want to append the contents of ") + path +
+           QStringLiteral(" to this list?");
+}
+
+std::optional<QString> ImportNames(const QString& list, const QString& path, StationError* error) {
+    std::optional<QString> text = ReadTextFile(path, error);
+    if (!text)
+        return std::nullopt;
+    // A file written on this system ends its lines in LF alone; the list and its sorting count
+    // lines by CR LF, so every line end becomes one.
+    text->replace(kCrLf, QStringLiteral("\n"));
+    text->replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text->replace(QLatin1Char('\n'), kCrLf);
+    return list + kCrLf + *text;
+}
+
+QString SortNames(const QString& list, SortBy by) {
+    static const QString kMark = QStringLiteral("###");
+    QStringList lines = list.split(kCrLf);
+    const bool byWord = by == SortBy::LastName;
+    const int w = static_cast<int>(by);
+    if (byWord) {
+        for (QString& line : lines) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            QString key;
+            if (words.size() < 2) {
+                key = line;
+            } else {
+                key = words.at(w) + QLatin1Char(' ');
+                for (qsizetype i = 0; i < words.size(); ++i) {
+                    if (i == w)
+                        continue;
+                    key += words.at(i);
+                    if (i != words.size() - 1)
+                        key += QLatin1Char(' ');
+                }
+            }
+            line = key + kMark + line;
+        }
+    }
+    SortStrings(lines, 0, lines.size() - 1, SortAscending, CompareIgnoreCase);
+    QStringList kept;
+    for (QString line : std::as_const(lines)) {
+        if (byWord)
+            line = line.mid(line.indexOf(kMark) + kMark.size());
+        if (!line.isEmpty())
+            kept.append(line);
+    }
+    return kept.join(kCrLf);
+}
+
+} // namespace zelkora::maintenance

@@ -1,0 +1,173 @@
+#include "maintenance/retention.h"
+
+#include "db/accessdatabase.h"
+#include "db/parameter.h"
+#include "foundation/log.h"
+#include "maintenance/visitpictures.h"
+#include "util/dates.h"
+
+#include <QList>
+
+namespace zelkora::maintenance {
+
+namespace {
+
+using Field = cVRAXSettings::LabelField;
+
+// Chunks of visit IDs asked about at once when looking at pictures.
+constexpr int kLookupChunk = 200;
+
+// The stored text of the moment `days` before `now`.
+QString cutoffText(const QDateTime& now, int days) {
+    return db::DateText(wallClock(now).addDays(-days));
+}
+
+// Closed visits of `typeId` that began and ended before `cutoff`; the begin narrows the look-up
+// to the check-in time's index.
+const QString kExpiredVisits =
+    QStringLiteral("SELECT ID FROM Labels WHERE TypeID = ? AND LogInTime < ? "
+                   "AND LogOutTime IS NOT NULL AND LogOutTime < ? ORDER BY ID LIMIT %1")
+        .arg(kPurgeBatch);
+
+// Deletes one batch of expired visits of a type in one transaction; their IDs in `deleted`.
+StationError deleteBatch(int typeId, const QString& cutoff, QList<qint64>* deleted) {
+    deleted->clear();
+    return db::RunInTransaction([&]() -> StationError {
+        db::RecordSet ids;
+        if (StationError e = db::RunSQLReturnRS(kExpiredVisits, &ids, {typeId, cutoff, cutoff});
+            e.isError())
+            return e;
+        for (int row = 0; row < ids.rowCount(); ++row) {
+            const qint64 id = ids.value(row, 0).toLongLong();
+            // Checked again in the delete: an open visit is never removed.
+            if (StationError e = db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = ? AND "
+                                                           "LogOutTime IS NOT NULL"),
+                                            {id});
+                e.isError())
+                return e;
+            deleted->append(id);
+        }
+        return {};
+    });
+}
+
+// Of the visits `ids`, those of `typeId` that closed before `cutoff`.
+StationError expiredAmong(const QList<qint64>& ids, int typeId, const QString& cutoff,
+                          QList<qint64>* expired) {
+    QStringList marks;
+    QVariantList values{typeId, cutoff, cutoff};
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        values << id;
+    }
+    db::RecordSet rows;
+    if (StationError e = db::RunSQLReturnRS(
+            QStringLiteral("SELECT ID FROM Labels WHERE TypeID = ? AND LogInTime < ? AND "
+                           "LogOutTime IS NOT NULL AND LogOutTime < ? AND ID IN (%1)")
+                .arg(marks.join(QLatin1Char(','))),
+            &rows, values);
+        e.isError())
+        return e;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        expired->append(rows.value(row, 0).toLongLong());
+    return {};
+}
+
+} // namespace
+
+RetentionRules RetentionRulesOf(const cVRAXSettings& settings) {
+    RetentionRules rules;
+    for (int n = 1; n <= cVRAXSettings::kLabelTypeCount; ++n) {
+        RetentionRule& rule = rules.at(static_cast<std::size_t>(n - 1));
+        rule.keepVisitsDays = std::max<int>(0, settings.LabelKeepVisitsDays(n));
+        rule.keepPicturesDays = std::max<int>(0, settings.LabelKeepPicturesDays(n));
+    }
+    return rules;
+}
+
+StationError LoadRetentionRules(RetentionRules* rules) {
+    cVRAXSettings settings;
+    if (StationError error = settings.LoadValues(); error.isError())
+        return error;
+    *rules = RetentionRulesOf(settings);
+    return {};
+}
+
+StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, PurgeCounts* counts,
+                          const std::function<bool()>& cancelled) {
+    PurgeCounts local;
+    PurgeCounts& total = counts ? *counts : local;
+    total = {};
+    QHash<qint64, QStringList> pictures;
+    bool picturesListed = false;
+    const auto listPictures = [&] {
+        if (!picturesListed)
+            pictures = PicturesByVisit();
+        picturesListed = true;
+    };
+    const auto stopped = [&] { return cancelled && cancelled(); };
+
+    for (int typeId = 0; typeId < cVRAXSettings::kLabelTypeCount; ++typeId) {
+        const RetentionRule& rule = rules.at(static_cast<std::size_t>(typeId));
+        int visits = 0;
+        int visitPictures = 0;
+        int olderPictures = 0;
+        StationError failure;
+
+        if (rule.keepVisitsDays > 0) {
+            listPictures();
+            const QString cutoff = cutoffText(now, rule.keepVisitsDays);
+            for (QList<qint64> deleted; !stopped();) {
+                failure = deleteBatch(typeId, cutoff, &deleted);
+                // Only what committed: the pictures of a batch that rolled back stay.
+                if (failure.isError() || deleted.isEmpty())
+                    break;
+                visits += static_cast<int>(deleted.size());
+                for (qint64 id : std::as_const(deleted))
+                    visitPictures += RemovePictures(pictures.take(id));
+            }
+        }
+
+        const bool picturesFirst =
+            rule.keepPicturesDays > 0 &&
+            (rule.keepVisitsDays == 0 || rule.keepPicturesDays < rule.keepVisitsDays);
+        if (!failure.isError() && picturesFirst && !stopped()) {
+            listPictures();
+            const QString cutoff = cutoffText(now, rule.keepPicturesDays);
+            const QList<qint64> ids = pictures.keys();
+            for (qsizetype at = 0; at < ids.size() && !stopped(); at += kLookupChunk) {
+                QList<qint64> expired;
+                failure = expiredAmong(ids.mid(at, kLookupChunk), typeId, cutoff, &expired);
+                if (failure.isError())
+                    break;
+                for (qint64 id : std::as_const(expired))
+                    olderPictures += RemovePictures(pictures.take(id));
+            }
+        }
+
+        total.visits += visits;
+        total.pictures += visitPictures + olderPictures;
+        if (visits > 0 || visitPictures > 0 || olderPictures > 0)
+            WriteLog(QStringLiteral("Retention, label type %1: %2 visits closed over %3 days ago "
+                                    "deleted with %4 pictures; %5 pictures of visits closed over "
+                                    "%6 days ago removed.")
+                         .arg(typeId + 1)
+                         .arg(visits)
+                         .arg(rule.keepVisitsDays)
+                         .arg(visitPictures)
+                         .arg(olderPictures)
+                         .arg(rule.keepPicturesDays));
+        if (failure.isError()) {
+            WriteLog(QStringLiteral("Retention stopped at label type %1: %2")
+                         .arg(typeId + 1)
+                         .arg(failure.description));
+            return failure;
+        }
+    }
+    WriteLog(QStringLiteral("Retention purge: %1 visits and %2 pictures removed.")
+                 .arg(total.visits)
+                 .arg(total.pictures));
+    return {};
+}
+
+} // namespace zelkora::maintenance
