@@ -4,6 +4,7 @@
 #include "settings/settingsstore.h"
 #include "support/scriptedprompter.h"
 #include "support/timezone.h"
+#include "util/dates.h"
 
 namespace zelkora {
 namespace {

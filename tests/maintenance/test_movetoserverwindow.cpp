@@ -1,9 +1,9 @@
 // Utilities > Move to Server on a throwaway server: the move with its comparison, the refusal the
 // second time, and a cancel in the middle of the copy.
-#include "databasesettingsfor.h"
 #include "db/databasesettings.h"
 #include "db/dbtestsupport.h"
 #include "maintenance/gui/movetoserverwindow.h"
+#include "settings/databasesettingsfor.h"
 #include "settings/settingsstore.h"
 #include "support/scriptedprompter.h"
 
