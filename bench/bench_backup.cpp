@@ -6,7 +6,7 @@
 //   bench_backup [--visits N] [--reps N] [--keep DIR]
 #include "benchsupport.h"
 #include "db/accessdatabase.h"
-#include "db/parameter.h"
+#include "db/visitwrites.h"
 #include "maintenance/datamaintenance.h"
 #include "maintenance/scheduledbackup.h"
 
@@ -48,16 +48,13 @@ void fillDatabase(const std::string& path, int visits, std::time_t now) {
 
 // One check-in's insert as the check-in commit makes it; its time in milliseconds.
 double checkIn(int n) {
-    db::Parameters p{
-        {QStringLiteral("@TypeID"), db::ParamInteger, 4, n % 7},
-        {QStringLiteral("@BadgeName"), db::ParamVarChar, 50, QStringLiteral("Visitor")},
-        {QStringLiteral("@Name"), db::ParamVarChar, 50, QStringLiteral("Arrival %1").arg(n)},
-        {QStringLiteral("@LogInTime"), db::ParamTimeStamp, 8, QDateTime::currentDateTime()}};
-    for (int i = 1; i <= 10; ++i)
-        p.append({QStringLiteral("@Field%1").arg(i), db::ParamVarChar, 50, QString()});
+    db::NewVisit visit;
+    visit.typeId = n % 7;
+    visit.badgeName = QStringLiteral("Visitor");
+    visit.name = QStringLiteral("Arrival %1").arg(n);
+    visit.logInTime = QDateTime::currentDateTime();
     const SteadyClock::time_point start = SteadyClock::now();
-    check(db::RunInTransaction([&p] { return db::RunSP(QStringLiteral("qAddLabel"), p); }),
-          "qAddLabel");
+    check(db::RunInTransaction([&visit] { return db::AddVisit(visit).error; }), "qAddLabel");
     return msSince(start);
 }
 

@@ -9,6 +9,7 @@
 #include "checkout/autologout.h"
 #include "db/accessdatabase.h"
 #include "db/sqldialect.h"
+#include "db/visitwrites.h"
 #include "foundation/stationfolder.h"
 #include "settings/settingsstore.h"
 
@@ -422,17 +423,19 @@ int main(int argc, char* argv[]) {
     sqlite3_stmt* rawCard = raw.prepare(cardSql);
     sqlite3_stmt* rawOpen = raw.prepare(openSql);
     sqlite3_stmt* rawAdd = raw.prepare(addSql);
-    auto addParameters = [](int type, const QString& name, const QString& card,
-                            const QString& info1, const QString& info2) {
-        db::Parameters p{
-            {QStringLiteral("@TypeID"), db::ParamInteger, 4, type},
-            {QStringLiteral("@BadgeName"), db::ParamVarChar, 50, QLatin1String(kTitles[type])},
-            {QStringLiteral("@Name"), db::ParamVarChar, 50, name},
-            {QStringLiteral("@LogInTime"), db::ParamTimeStamp, 8, QDateTime::currentDateTime()}};
-        const QString fields[10] = {info1, info2, {}, card, {}, {}, {}, {}, info1, info2};
-        for (int i = 0; i < 10; ++i)
-            p.append({QStringLiteral("@Field%1").arg(i + 1), db::ParamVarChar, 50, fields[i]});
-        return p;
+    auto newVisit = [](int type, const QString& name, const QString& card, const QString& info1,
+                       const QString& info2) {
+        db::NewVisit visit;
+        visit.typeId = type;
+        visit.badgeName = QLatin1String(kTitles[type]);
+        visit.name = name;
+        visit.logInTime = QDateTime::currentDateTime();
+        visit.info1 = info1;
+        visit.info2 = info2;
+        visit.cardNumber = card;
+        visit.info1AtCheckout = info1;
+        visit.info2AtCheckout = info2;
+        return visit;
     };
     // The raw side's qAddLabel: the fourteen values bound by position, empty texts as nulls.
     auto rawAddLabel = [&](int type, const std::string& name, const std::string& card,
@@ -473,9 +476,7 @@ int main(int argc, char* argv[]) {
                 check(db::RunSQLReturnRS(openSql, &visits, {card}), "open-visit look-up");
                 openVisit.layer.push_back(since(step));
                 step = Clock::now();
-                check(
-                    db::RunSP(QStringLiteral("qAddLabel"), addParameters(type, name, card, {}, {})),
-                    "qAddLabel");
+                check(db::AddVisit(newVisit(type, name, card, {}, {})).error, "qAddLabel");
                 insert.layer.push_back(since(step));
             },
             [&](int i) {
@@ -509,14 +510,11 @@ int main(int argc, char* argv[]) {
         measure(
             &figure, reps,
             [&](int i) {
-                db::ExecResult added;
-                check(db::RunSP(QStringLiteral("qAddLabel"),
-                                addParameters(i % 7, QStringLiteral("Visitor %1").arg(i), {},
-                                              QStringLiteral("Acme Corp"),
-                                              QStringLiteral("Meeting room 4")),
-                                &added),
-                      "check-in");
-                if (added.returnedId.isNull())
+                const db::AddedVisit added = db::AddVisit(
+                    newVisit(i % 7, QStringLiteral("Visitor %1").arg(i), {},
+                             QStringLiteral("Acme Corp"), QStringLiteral("Meeting room 4")));
+                check(added.error, "check-in");
+                if (added.id == 0)
                     fail("no badge ID");
             },
             [&](int i) {

@@ -14,6 +14,7 @@
 #include "db/engine.h"
 #include "db/pgengine.h"
 #include "db/schema.h"
+#include "db/visitwrites.h"
 #include "settings/settingsstore.h"
 
 #include <QDateTime>
@@ -76,17 +77,11 @@ int worker(const QString& op, int station, int ops, qint64 startAt) {
         } else {
             const StationError e = db::RunInTransaction(
                 [&] {
-                    db::Parameters p{
-                        {QStringLiteral("@TypeID"), db::ParamInteger, 4, 0},
-                        {QStringLiteral("@BadgeName"), db::ParamVarChar, 50,
-                         QStringLiteral("Visitor")},
-                        {QStringLiteral("@Name"), db::ParamVarChar, 50, QStringLiteral("Bench")},
-                        {QStringLiteral("@LogInTime"), db::ParamTimeStamp, 8,
-                         QDateTime::currentDateTime()}};
-                    for (int f = 1; f <= 10; ++f)
-                        p.append(
-                            {QStringLiteral("@Field%1").arg(f), db::ParamVarChar, 50, QString()});
-                    return db::RunSP(QStringLiteral("qAddLabel"), p);
+                    db::NewVisit visit;
+                    visit.badgeName = QStringLiteral("Visitor");
+                    visit.name = QStringLiteral("Bench");
+                    visit.logInTime = QDateTime::currentDateTime();
+                    return db::AddVisit(visit).error;
                 },
                 db::WriteScope::newRows());
             check(e, "check-in");

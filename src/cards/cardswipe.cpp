@@ -1,7 +1,7 @@
 #include "cards/cardswipe.h"
 
 #include "db/accessdatabase.h"
-#include "db/parameter.h"
+#include "db/visitwrites.h"
 #include "devices/clock.h"
 #include "foundation/badgecode.h"
 #include "foundation/log.h"
@@ -10,48 +10,12 @@
 #include "settings/vraxsettings.h"
 
 #include <QDateTime>
-#include <QList>
 
 namespace zelkora {
 
 namespace {
 
 constexpr int kLabelTypeCount = cVRAXSettings::kLabelTypeCount;
-// The size of Labels' text columns and of qAddLabel's text parameters.
-constexpr int kTextSize = 50;
-
-// The first `count` characters as the database counts them (code points), so that a name of two
-// 30-character halves still fits a 50-character column instead of failing the check-in.
-QString leftCharacters(const QString& text, int count) {
-    if (db::CharacterCount(text) <= count)
-        return text;
-    QList<uint> codePoints = text.toUcs4();
-    codePoints.resize(count);
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()), count);
-}
-
-db::Parameter textParameter(const char* name, const QString& value) {
-    return {QString::fromLatin1(name), db::ParamVarChar, kTextSize, value};
-}
-
-db::Parameters addLabelParameters(int labelIndex, const QString& badgeName, const QString& name,
-                                  const QDateTime& logInTime, const QString& cardText) {
-    db::Parameters parameters{
-        {QStringLiteral("@TypeID"), db::ParamInteger, 4, labelIndex},
-        textParameter("@BadgeName", leftCharacters(badgeName, kTextSize)),
-        textParameter("@Name", leftCharacters(name, kTextSize)),
-        {QStringLiteral("@LogInTime"), db::ParamTimeStamp, 8, logInTime},
-        textParameter("@Field1", QString()),
-        textParameter("@Field2", QString()),
-        textParameter("@Field3", QString()),
-        textParameter("@Field4", cardText),
-    };
-    for (int field = 5; field <= 10; ++field)
-        parameters.append(
-            {QStringLiteral("@Field") + QString::number(field), db::ParamVarChar, kTextSize, {}});
-    return parameters;
-}
-
 // The label index of a card row, when it names one of the seven label types.
 std::optional<int> labelIndexOf(const QVariant& stored) {
     bool ok = false;
@@ -98,9 +62,7 @@ CardSwipeResult processBadgeScan(qint32 badgeId) {
             result.cardHolderName = open.value(0, 1).toString();
         if (result.cardHolderName.isEmpty())
             result.cardHolderName = QStringLiteral("ID # ") + QString::number(badgeId);
-        return db::RunSP(QStringLiteral("qLogOut"),
-                         {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, now},
-                          {QStringLiteral("@ID"), db::ParamInteger, 4, badgeId}});
+        return db::CloseVisit(badgeId, now);
     });
     if (error.isError())
         return failed(error);
@@ -162,9 +124,7 @@ CardSwipeResult ProcessCardSwipe(const QString& cardText, const BadgeTitleSource
             if (!open.isEmpty()) {
                 result.badgeId = open.value(0, 0);
                 result.outcome = CardSwipeResult::Outcome::CheckedOut;
-                return db::RunSP(QStringLiteral("qLogOut"),
-                                 {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, now},
-                                  {QStringLiteral("@ID"), db::ParamInteger, 4, result.badgeId}});
+                return db::CloseVisit(result.badgeId.toInt(), now);
             }
             // A card whose label type is none of the seven has no button to take a title from and
             // would open a visit of no label type; it cannot check in.
@@ -172,15 +132,18 @@ CardSwipeResult ProcessCardSwipe(const QString& cardText, const BadgeTitleSource
                 badLabelType = true;
                 return {};
             }
-            db::ExecResult added;
-            const QString title = badgeTitle ? badgeTitle(*labelIndex) : QString();
-            StationError e = db::RunSP(
-                QStringLiteral("qAddLabel"),
-                addLabelParameters(*labelIndex, title, result.cardHolderName, now, cardText),
-                &added);
-            result.badgeId = added.returnedId;
+            db::NewVisit visit;
+            visit.typeId = *labelIndex;
+            visit.badgeName = badgeTitle ? badgeTitle(*labelIndex) : QString();
+            visit.name = result.cardHolderName;
+            visit.logInTime = now;
+            visit.cardNumber = cardText;
+            // A holder's two names together may be longer than the column.
+            visit.cutLongNames = true;
+            const db::AddedVisit added = db::AddVisit(visit);
+            result.badgeId = added.error.isError() ? QVariant() : QVariant(added.id);
             result.outcome = CardSwipeResult::Outcome::CheckedIn;
-            return e;
+            return added.error;
         },
         db::WriteScope::ofCard(cardText));
     if (error.isError())

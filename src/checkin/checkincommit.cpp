@@ -2,6 +2,7 @@
 
 #include "capture/picturefiles.h"
 #include "db/accessdatabase.h"
+#include "db/visitwrites.h"
 #include "devices/clock.h"
 #include "foundation/log.h"
 #include "foundation/sharedroutines.h"
@@ -9,29 +10,6 @@
 #include "settings/settingsstore.h"
 
 namespace zelkora {
-
-namespace {
-
-db::Parameter text(const char* name, const QString& value) {
-    return {QLatin1String(name), db::ParamVarChar, kTextColumnSize, value};
-}
-
-db::Parameters addLabelParameters(qint32 typeId, const EntryValues& entry, const QDateTime& when,
-                                  const QString& atCheckout1, const QString& atCheckout2) {
-    db::Parameters p{{QStringLiteral("@TypeID"), db::ParamInteger, 4, typeId},
-                     text("@BadgeName", entry.badgeName),
-                     text("@Name", entry.name),
-                     {QStringLiteral("@LogInTime"), db::ParamTimeStamp, 8, when},
-                     text("@Field1", entry.answers[0]),
-                     text("@Field2", entry.answers[1])};
-    for (const char* unused : {"@Field3", "@Field4", "@Field5", "@Field6", "@Field7", "@Field8"})
-        p.append(text(unused, QString()));
-    p.append(text("@Field9", atCheckout1));
-    p.append(text("@Field10", atCheckout2));
-    return p;
-}
-
-} // namespace
 
 CheckInCommit::CheckInCommit(LabelDataSettings settings, BadgePrinter* printer, PaperSelector paper)
     : m_settings(std::move(settings))
@@ -80,29 +58,28 @@ CheckInCommit::Outcome CheckInCommit::run(bool checkOut, const EntryValues& entr
 
 StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
                                        const QDateTime& when, qint32* badgeId) const {
-    const QString atCheckout1 =
-        m_settings.questions[0].DisplayAtCheckout ? entry.answers[0] : QString();
-    const QString atCheckout2 =
-        m_settings.questions[1].DisplayAtCheckout ? entry.answers[1] : QString();
+    db::NewVisit visit;
+    visit.typeId = m_settings.labelIndex;
+    visit.badgeName = entry.badgeName;
+    visit.name = entry.name;
+    visit.logInTime = when;
+    visit.info1 = entry.answers[0];
+    visit.info2 = entry.answers[1];
+    if (m_settings.questions[0].DisplayAtCheckout)
+        visit.info1AtCheckout = entry.answers[0];
+    if (m_settings.questions[1].DisplayAtCheckout)
+        visit.info2AtCheckout = entry.answers[1];
     // The visit and its check-out are one step: a Check Out never leaves an open visit behind.
     // It changes no row but its own, so on a server other stations' check-ins run beside it.
     return db::RunInTransaction(
         [&]() -> StationError {
-            db::ExecResult added;
-            if (StationError e = db::RunSP(QStringLiteral("qAddLabel"),
-                                           addLabelParameters(m_settings.labelIndex, entry, when,
-                                                              atCheckout1, atCheckout2),
-                                           &added);
-                e.isError())
-                return e;
-            // The ID this insert handed back, not the highest ID: another station may have added a
-            // row at the same moment.
-            *badgeId = added.returnedId.isNull() ? 0 : added.returnedId.toInt();
+            const db::AddedVisit added = db::AddVisit(visit);
+            if (added.error.isError())
+                return added.error;
+            *badgeId = added.id;
             if (!checkOut)
                 return {};
-            return db::RunSP(QStringLiteral("qLogOut"),
-                             {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, when},
-                              {QStringLiteral("@ID"), db::ParamInteger, 4, *badgeId}});
+            return db::CloseVisit(*badgeId, when);
         },
         db::WriteScope::newRows());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkin/labeldatasettings.h"
+#include "db/visitwrites.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,7 @@ inline constexpr char kCaptionCheckInOut[] = "Check In/Out";
 inline constexpr char kCaptionCreateBadge[] = "Create Security Badge";
 
 // The longest text the visits' text columns hold; entry fields take no more.
-inline constexpr int kTextColumnSize = 50;
+inline constexpr int kTextColumnSize = db::kVisitTextSize;
 
 // The pieces of a list setting split at CR LF, in order, empty pieces included; an empty text
 // has no pieces at all.

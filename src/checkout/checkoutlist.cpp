@@ -3,6 +3,7 @@
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "db/sqldialect.h"
+#include "db/visitwrites.h"
 #include "foundation/log.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
@@ -215,9 +216,7 @@ StationError CheckOutVisit(qint32 id, const QDateTime& effective, bool* alreadyC
             *alreadyClosed = true;
             return {};
         }
-        return db::RunSP(QStringLiteral("qLogOut"),
-                         {{QStringLiteral("@LogOutTime"), db::ParamTime, 8, effective},
-                          {QStringLiteral("@ID"), db::ParamInteger, 4, id}});
+        return db::CloseVisit(id, effective);
     });
 }
 

@@ -51,7 +51,8 @@ struct ExecResult {
 [[nodiscard]] StationError RunSQLReturnRWRS(const QString& sql, UpdatableRecordSet* result,
                                             const QVariantList& values = {});
 // Runs a stored action query (qAddLabel, qLogOut) with its parameters, by position, after the
-// null rule; an insert hands back its new row's ID in `outcome`.
+// null rule; an insert hands back its new row's ID in `outcome`. Visits are written through
+// AddVisit and CloseVisit (visitwrites.h), which know the order.
 [[nodiscard]] StationError RunSP(const QString& name, const Parameters& parameters,
                                  ExecResult* outcome = nullptr);
 // Runs one SQL statement that returns no rows.

@@ -1,0 +1,64 @@
+#include "db/visitwrites.h"
+
+#include "db/accessdatabase.h"
+#include "db/parameter.h"
+
+#include <QList>
+
+namespace zelkora::db {
+
+namespace {
+
+// The first `count` characters as the database counts them (code points), so that a name of two
+// 30-character halves still fits a 50-character column.
+QString leftCharacters(const QString& text, int count) {
+    if (CharacterCount(text) <= count)
+        return text;
+    QList<uint> codePoints = text.toUcs4();
+    codePoints.resize(count);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()), count);
+}
+
+Parameter textParameter(const char* name, const QString& value) {
+    return {QLatin1String(name), ParamVarChar, kVisitTextSize, value};
+}
+
+} // namespace
+
+AddedVisit AddVisit(const NewVisit& visit) {
+    const QString badgeName =
+        visit.cutLongNames ? leftCharacters(visit.badgeName, kVisitTextSize) : visit.badgeName;
+    const QString name =
+        visit.cutLongNames ? leftCharacters(visit.name, kVisitTextSize) : visit.name;
+    // In the order of qAddLabel's parameters.
+    const Parameters parameters{
+        {QStringLiteral("@TypeID"), ParamInteger, 4, visit.typeId},
+        textParameter("@BadgeName", badgeName),
+        textParameter("@Name", name),
+        {QStringLiteral("@LogInTime"), ParamTimeStamp, 8, visit.logInTime},
+        textParameter("@Field1", visit.info1),
+        textParameter("@Field2", visit.info2),
+        textParameter("@Field3", visit.field3),
+        textParameter("@Field4", visit.cardNumber),
+        textParameter("@Field5", visit.field5),
+        textParameter("@Field6", visit.field6),
+        textParameter("@Field7", visit.field7),
+        textParameter("@Field8", visit.field8),
+        textParameter("@Field9", visit.info1AtCheckout),
+        textParameter("@Field10", visit.info2AtCheckout),
+    };
+    AddedVisit added;
+    ExecResult outcome;
+    added.error = RunSP(QStringLiteral("qAddLabel"), parameters, &outcome);
+    if (!added.error.isError() && !outcome.returnedId.isNull())
+        added.id = outcome.returnedId.toInt();
+    return added;
+}
+
+StationError CloseVisit(qint32 id, const QDateTime& logOutTime) {
+    return RunSP(QStringLiteral("qLogOut"),
+                 {{QStringLiteral("@LogOutTime"), ParamTime, 8, logOutTime},
+                  {QStringLiteral("@ID"), ParamInteger, 4, id}});
+}
+
+} // namespace zelkora::db
