@@ -14,7 +14,6 @@ struct ProgramState {
     bool scannerPresent = false;
     QString cardHolderName;
     bool cardCheckIn = false;
-    QString enteredPassword;
 };
 
 ProgramState& programState();
