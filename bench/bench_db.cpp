@@ -502,6 +502,10 @@ int main(int argc, char* argv[]) {
             });
         for (const Figure* figure : {&swipe, &lookUp, &openVisit, &insert})
             print(*figure);
+        // The swipe runs on the user-interface thread: its slow tail matters as much as its
+        // median.
+        std::printf("%-42s %10.1f %10.1f\n", "  card swipe p99", percentile(swipe.layer, 99),
+                    percentile(swipe.raw, 99));
     }
 
     // ---- a check-in: qAddLabel with the form's answers, and the badge ID it hands back.

@@ -51,6 +51,14 @@ inline double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The value `percent` % of the values stay at or under.
+inline double percentile(std::vector<double> values, int percent) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * percent / 100)];
+}
+
 // The station's stored date text, "YYYY-MM-DD HH:MM:SS" in local time.
 inline std::string dateText(std::time_t when) {
     std::tm local{};

@@ -202,8 +202,7 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
                              ShowCardSwipeError(result.error);
                              return;
                          }
-                         ShowWelcome(&window);
-                         ForgetCardHolder();
+                         ShowWelcome(&window, result);
                      });
 
     QObject::connect(&recovery, &ServerWait::answered, &window, [&window](const StationError& e) {

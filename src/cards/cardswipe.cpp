@@ -5,7 +5,6 @@
 #include "devices/clock.h"
 #include "foundation/badgecode.h"
 #include "foundation/log.h"
-#include "foundation/programstate.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 
@@ -26,12 +25,10 @@ std::optional<int> labelIndexOf(const QVariant& stored) {
 }
 
 CardSwipeResult invalidCard() {
-    programState().cardHolderName.clear();
     return {};
 }
 
 CardSwipeResult failed(const StationError& error) {
-    programState().cardHolderName.clear();
     WriteLog(QStringLiteral("ProcessCardSwipe failed: ") + QString::number(error.number) +
              QStringLiteral(" ") + error.description + QStringLiteral(" ") + error.source);
     CardSwipeResult result;
@@ -71,9 +68,6 @@ CardSwipeResult processBadgeScan(qint32 badgeId) {
                  QStringLiteral(" has no open visit"));
         return invalidCard();
     }
-    ProgramState& state = programState();
-    state.cardHolderName = result.cardHolderName;
-    state.cardCheckIn = false;
     return result;
 }
 
@@ -153,15 +147,7 @@ CardSwipeResult ProcessCardSwipe(const QString& cardText, const BadgeTitleSource
                  card.value(0, 2).toString() + QStringLiteral(" is none of the seven"));
         return invalidCard();
     }
-
-    ProgramState& state = programState();
-    state.cardHolderName = result.cardHolderName;
-    state.cardCheckIn = result.outcome == CardSwipeResult::Outcome::CheckedIn;
     return result;
-}
-
-void ForgetCardHolder() {
-    programState().cardHolderName.clear();
 }
 
 QString CardSwipeErrorText(const StationError& error) {

@@ -32,15 +32,11 @@ QString LabelTitleFromSettings(int labelIndex);
 
 // Checks the holder of card `cardText` in (no open card visit: qAddLabel with the card number in
 // Field4) or out (qLogOut of the open card visit with the latest check-in only), at the clock's
-// current time. The card text only ever travels as a bound value. Sets the program-wide card
-// holder name (empty unless checked in or out) and, on success, the card check-in flag.
+// current time. The card text only ever travels as a bound value.
 // A scanned badge's code (foundation/badgecode.h) instead checks its visit out when that visit
 // is open, whatever its kind, and is an invalid card otherwise: a badge never checks in.
 CardSwipeResult ProcessCardSwipe(const QString& cardText,
                                  const BadgeTitleSource& badgeTitle = LabelTitleFromSettings);
-
-// After the welcome window has closed: the card holder name is emptied.
-void ForgetCardHolder();
 
 // The message for a swipe that failed on the database.
 QString CardSwipeErrorText(const StationError& error);

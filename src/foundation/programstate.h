@@ -12,9 +12,6 @@ struct ProgramState {
     // The scanner models the station can drive, numbered from 1 by their users.
     QStringList scannerModels{QStringLiteral("DocketPORT 665")};
     bool scannerPresent = false;
-    QString cardHolderName;
-    bool cardCheckIn = false;
-    QString enteredPassword;
 };
 
 ProgramState& programState();

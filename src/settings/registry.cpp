@@ -246,10 +246,6 @@ long save(const QString& path, const RegKey& root, QString* why) {
     return RegCantWrite;
 }
 
-// Why the store at `path` could not be used, for the person who has to fix it: the file (or,
-// when there is none yet, the nearest folder that exists), its owner and the system's reason.
-thread_local QString t_problem;
-
 QString ownerOf(const QString& path) {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
@@ -259,14 +255,18 @@ QString ownerOf(const QString& path) {
     return QStringLiteral("user id %1").arg(info.st_uid);
 }
 
-long problem(long code, const QString& path, const QString& why) {
+// Why the store at `path` could not be used, for the person who has to fix it: the file (or,
+// when there is none yet, the nearest folder that exists), its owner and the system's reason.
+long unusable(long code, const QString& path, const QString& why, QString* problem) {
+    if (!problem)
+        return code;
     QString existing = QDir::cleanPath(path);
     while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
         existing = QFileInfo(existing).path();
-    t_problem = QStringLiteral("The machine-wide registry file %1 cannot be written (%2 belongs "
-                               "to %3): %4.")
-                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(existing),
-                         ownerOf(existing), why);
+    *problem = QStringLiteral("The machine-wide registry file %1 cannot be written (%2 belongs "
+                              "to %3): %4.")
+                   .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(existing),
+                        ownerOf(existing), why);
     return code;
 }
 
@@ -304,21 +304,24 @@ long inspect(qint32 root, Read read) {
 }
 
 // Runs a change under the root's lock and writes the root back when the change made one.
+// `problem`, when given, is emptied and names the file when it turns out unusable.
 template <typename Change>
-long modify(qint32 root, Change change) {
+long modify(qint32 root, QString* problem, Change change) {
     const QString path = regstore::rootFilePath(root);
     if (path.isEmpty())
         return RegInvalidHandle;
-    t_problem.clear();
+    if (problem)
+        problem->clear();
     if (QString why; !makeFolder(QFileInfo(path).absolutePath(), &why))
-        return problem(RegCantWrite, path, why);
+        return unusable(RegCantWrite, path, why, problem);
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockWaitMs)) {
-        return problem(RegCantWrite, path,
-                       lock.error() == QLockFile::LockFailedError
-                           ? QStringLiteral("another program keeps its lock file")
-                           : QStringLiteral("its lock file %1 cannot be created")
-                                 .arg(QDir::toNativeSeparators(lock.fileName())));
+        return unusable(RegCantWrite, path,
+                        lock.error() == QLockFile::LockFailedError
+                            ? QStringLiteral("another program keeps its lock file")
+                            : QStringLiteral("its lock file %1 cannot be created")
+                                  .arg(QDir::toNativeSeparators(lock.fileName())),
+                        problem);
     }
     RegKey tree;
     QString why;
@@ -326,14 +329,15 @@ long modify(qint32 root, Change change) {
     case LoadState::Corrupt:
         // Left in place it would fail every start; the station's own store is rebuilt instead.
         if (!setAside(path, &why))
-            return problem(RegBadDb, path,
-                           QStringLiteral("it is damaged and cannot be set aside "
-                                          "(%1)")
-                               .arg(why));
+            return unusable(RegBadDb, path,
+                            QStringLiteral("it is damaged and cannot be set aside "
+                                           "(%1)")
+                                .arg(why),
+                            problem);
         tree = RegKey{};
         break;
     case LoadState::Unreadable:
-        return problem(RegCantRead, path, why);
+        return unusable(RegCantRead, path, why, problem);
     case LoadState::Ok:
     case LoadState::Missing:
         break;
@@ -343,7 +347,7 @@ long modify(qint32 root, Change change) {
     if (code != RegOk || !changed)
         return code;
     if (save(path, tree, &why) != RegOk)
-        return problem(RegCantWrite, path, why);
+        return unusable(RegCantWrite, path, why, problem);
     return RegOk;
 }
 
@@ -463,11 +467,11 @@ long openKey(qint32 root, const QString& path) {
         root, [&](RegKey& tree) -> long { return findKey(tree, parts) ? RegOk : RegFileNotFound; });
 }
 
-long createKey(qint32 root, const QString& path) {
+long createKey(qint32 root, const QString& path, QString* problem) {
     QStringList parts;
     if (!splitPath(path, &parts))
         return pathError(root);
-    return modify(root, [&](RegKey& tree, bool* changed) -> long {
+    return modify(root, problem, [&](RegKey& tree, bool* changed) -> long {
         RegKey* key = &tree;
         for (const QString& part : std::as_const(parts)) {
             if (RegKey* child = findChild(*key, part)) {
@@ -486,13 +490,13 @@ long createKey(qint32 root, const QString& path) {
     });
 }
 
-long deleteKey(qint32 root, const QString& path) {
+long deleteKey(qint32 root, const QString& path, QString* problem) {
     QStringList parts;
     if (!splitPath(path, &parts))
         return pathError(root);
     if (parts.isEmpty())
         return rootFilePath(root).isEmpty() ? RegInvalidHandle : RegAccessDenied;
-    return modify(root, [&](RegKey& tree, bool* changed) -> long {
+    return modify(root, problem, [&](RegKey& tree, bool* changed) -> long {
         const QString leaf = parts.takeLast();
         RegKey* parent = findKey(tree, parts);
         RegKey* key = parent ? findChild(*parent, leaf) : nullptr;
@@ -523,11 +527,11 @@ long queryValue(qint32 root, const QString& path, const QString& name, qint32* t
 }
 
 long setValue(qint32 root, const QString& path, const QString& name, qint32 type,
-              const QByteArray& data) {
+              const QByteArray& data, QString* problem) {
     QStringList parts;
     if (!splitPath(path, &parts))
         return pathError(root);
-    return modify(root, [&](RegKey& tree, bool* changed) -> long {
+    return modify(root, problem, [&](RegKey& tree, bool* changed) -> long {
         RegKey* key = findKey(tree, parts);
         if (!key)
             return RegFileNotFound;
@@ -542,11 +546,11 @@ long setValue(qint32 root, const QString& path, const QString& name, qint32 type
     });
 }
 
-long deleteValue(qint32 root, const QString& path, const QString& name) {
+long deleteValue(qint32 root, const QString& path, const QString& name, QString* problem) {
     QStringList parts;
     if (!splitPath(path, &parts))
         return pathError(root);
-    return modify(root, [&](RegKey& tree, bool* changed) -> long {
+    return modify(root, problem, [&](RegKey& tree, bool* changed) -> long {
         RegKey* key = findKey(tree, parts);
         RegValue* value = key ? findValue(*key, name) : nullptr;
         if (!value)
@@ -583,10 +587,6 @@ long enumValues(qint32 root, const QString& path, QStringList* names) {
 
 long enumKeys(qint32 root, const QString& path, QStringList* names) {
     return enumNames(root, path, names, &RegKey::keys);
-}
-
-QString lastProblem() {
-    return t_problem;
 }
 
 QString codeDescription(long code) {
@@ -651,7 +651,8 @@ bool cRegistry::KeyExists() const {
 
 bool cRegistry::CreateKey(StationError* error) {
     clearError(error);
-    if (regstore::createKey(m_classKey, m_sectionKey) == RegOk)
+    m_problem.clear();
+    if (regstore::createKey(m_classKey, m_sectionKey, &m_problem) == RegOk)
         return true;
     raise(error, kRegistryError,
           QStringLiteral("Failed to create registry Key: '") + scrambleText(m_sectionKey));
@@ -660,7 +661,8 @@ bool cRegistry::CreateKey(StationError* error) {
 
 bool cRegistry::DeleteKey(StationError* error) {
     clearError(error);
-    const long code = regstore::deleteKey(m_classKey, m_sectionKey);
+    m_problem.clear();
+    const long code = regstore::deleteKey(m_classKey, m_sectionKey, &m_problem);
     if (code == RegOk)
         return true;
     raise(error, kRegistryError,
@@ -672,13 +674,14 @@ bool cRegistry::DeleteKey(StationError* error) {
 
 bool cRegistry::DeleteValue(StationError* error) {
     clearError(error);
+    m_problem.clear();
     if (regstore::openKey(m_classKey, m_sectionKey) != RegOk) {
         raise(error, kRegistryError,
               QStringLiteral("Failed to open key ") + keyText(m_classKey, m_sectionKey) +
                   QStringLiteral("' for delete access"));
         return false;
     }
-    if (regstore::deleteValue(m_classKey, m_sectionKey, m_valueKey) == RegOk)
+    if (regstore::deleteValue(m_classKey, m_sectionKey, m_valueKey, &m_problem) == RegOk)
         return true;
     raise(error, kRegistryError,
           QStringLiteral("Failed to delete registry Value: ") + keyText(m_classKey, m_sectionKey) +
@@ -709,7 +712,8 @@ QVariant cRegistry::Value() {
 
 bool cRegistry::setValue(const QVariant& value, StationError* error) {
     clearError(error);
-    const long opened = regstore::createKey(m_classKey, m_sectionKey);
+    m_problem.clear();
+    const long opened = regstore::createKey(m_classKey, m_sectionKey, &m_problem);
     m_keyCreationFailure = opened;
     if (opened != RegOk) {
         raise(error, kRegistryError, writeFailure(m_classKey, m_sectionKey, m_valueKey, value));
@@ -723,7 +727,7 @@ bool cRegistry::setValue(const QVariant& value, StationError* error) {
         const QString text = value.toString();
         code = regstore::setValue(m_classKey, m_sectionKey, m_valueKey,
                                   hasEnvironmentReference(text) ? RegExpandSz : RegSz,
-                                  text.toUtf8() + '\0');
+                                  text.toUtf8() + '\0', &m_problem);
         break;
     }
     case RegBinary:
@@ -732,7 +736,7 @@ bool cRegistry::setValue(const QVariant& value, StationError* error) {
             return false;
         }
         code = regstore::setValue(m_classKey, m_sectionKey, m_valueKey, RegBinary,
-                                  value.toByteArray());
+                                  value.toByteArray(), &m_problem);
         break;
     case RegDword:
     case RegDwordBigEndian: {
@@ -742,7 +746,7 @@ bool cRegistry::setValue(const QVariant& value, StationError* error) {
         uchar bytes[4];
         qToLittleEndian(*number, bytes);
         code = regstore::setValue(m_classKey, m_sectionKey, m_valueKey, RegDword,
-                                  QByteArray(reinterpret_cast<const char*>(bytes), 4));
+                                  QByteArray(reinterpret_cast<const char*>(bytes), 4), &m_problem);
         break;
     }
     default:

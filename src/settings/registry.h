@@ -56,10 +56,11 @@ enum RegistryCode : long {
 // file. A missing file is an empty root. A corrupt or unreadable file reads as an empty root. The
 // first change to a corrupt file sets it aside under a dated name ("<file>.damaged-yyyyMMdd-
 // HHmmss"), with a log line, and starts the root anew; a file that cannot be read fails every
-// change (RegCantRead). lastProblem() then says which file, who owns it and why.
+// change (RegCantRead).
 //
 // Results are RegistryCode values; key paths are "\"-separated, one trailing "\" is allowed and
-// the empty path is the root itself.
+// the empty path is the root itself. A change given `problem` empties it and, when its file turns
+// out unusable, says there which file, who owns it (or its nearest existing folder) and why.
 namespace regstore {
 
 // The file behind a root, or empty text for a root the store does not keep.
@@ -67,22 +68,17 @@ QString rootFilePath(qint32 root);
 
 long openKey(qint32 root, const QString& path);
 // Creates the key and any missing parents; an existing key is fine.
-long createKey(qint32 root, const QString& path);
+long createKey(qint32 root, const QString& path, QString* problem = nullptr);
 // Deletes a key that has no sub-keys (its values go with it).
-long deleteKey(qint32 root, const QString& path);
+long deleteKey(qint32 root, const QString& path, QString* problem = nullptr);
 long queryValue(qint32 root, const QString& path, const QString& name, qint32* type,
                 QByteArray* data);
 // Creates or replaces a value of an existing key.
 long setValue(qint32 root, const QString& path, const QString& name, qint32 type,
-              const QByteArray& data);
-long deleteValue(qint32 root, const QString& path, const QString& name);
+              const QByteArray& data, QString* problem = nullptr);
+long deleteValue(qint32 root, const QString& path, const QString& name, QString* problem = nullptr);
 long enumValues(qint32 root, const QString& path, QStringList* names);
 long enumKeys(qint32 root, const QString& path, QStringList* names);
-
-// Why the last change of this thread failed for want of a usable file: the file, the owner of
-// it (or of its nearest existing folder) and the system's reason. Empty after a change that
-// found its file usable.
-QString lastProblem();
 
 // The platform's description of a result code.
 QString codeDescription(long code);
@@ -141,6 +137,10 @@ public:
     bool setValue(const QVariant& value, StationError* error = nullptr);
     // The store's code when the last setValue could not create its key; RegOk otherwise.
     long keyCreationFailure() const { return m_keyCreationFailure; }
+    // Why the last change of this object (CreateKey, DeleteKey, DeleteValue, setValue) failed for
+    // want of a usable file: the file, the owner of it (or of its nearest existing folder) and
+    // the system's reason. Empty after a change that found its file usable.
+    const QString& problem() const { return m_problem; }
 
     // Lists the value names of SectionKey (names[0] is the first); none when the key is missing.
     // Always true.
@@ -155,6 +155,7 @@ private:
     QString m_valueKey;
     qint32 m_valueType = 0;
     long m_keyCreationFailure = 0;
+    QString m_problem;
     QVariant m_default;
 };
 

@@ -16,32 +16,20 @@ QString stampText(const QDateTime& stamp) {
     return stamp.toOffsetFromUtc(stamp.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-thread_local QString t_problem;
-thread_local QStringList t_notices;
-
 // The store's own account of the failure, kept for the message and logged after the line the
 // check writes.
-bool fail(const char* line) {
+RightsTestResult failed(const char* line, const cRegistry& registry, RightsTestResult result) {
     WriteLog(QLatin1String(line));
-    t_problem = regstore::lastProblem();
-    if (!t_problem.isEmpty())
-        WriteLog(t_problem);
-    return false;
+    result.problem = registry.problem();
+    if (!result.problem.isEmpty())
+        WriteLog(result.problem);
+    return result;
 }
 
 } // namespace
 
-QString RightsTestProblem() {
-    return t_problem;
-}
-
-QStringList RightsTestNotices() {
-    return t_notices;
-}
-
-bool AttemptRegistryWrite() {
-    t_problem.clear();
-    t_notices.clear();
+RightsTestResult AttemptRegistryWrite() {
+    RightsTestResult result;
     // Failures of the single operations are not errors here: only the two checks decide.
     cRegistry registry;
     registry.setClassKey(HKEY_CLASSES_ROOT);
@@ -56,15 +44,16 @@ bool AttemptRegistryWrite() {
     if (!registry.KeyExists())
         registry.CreateKey();
     if (!registry.KeyExists())
-        return fail("failed AttemptRegistryWrite :  .KeyExists false");
+        return failed("failed AttemptRegistryWrite :  .KeyExists false", registry, result);
 
     registry.setValue(stampText(stamp));
     if (const long code = registry.keyCreationFailure(); code != RegOk)
-        t_notices.append(KeyCreationFailureText(code));
+        result.notices.append(KeyCreationFailureText(code));
     const QDateTime readBack = QDateTime::fromString(registry.Value().toString(), Qt::ISODate);
     if (!readBack.isValid() || readBack != stamp)
-        return fail("failed AttemptRegistryWrite :  .Value <> timestamp");
-    return true;
+        return failed("failed AttemptRegistryWrite :  .Value <> timestamp", registry, result);
+    result.passed = true;
+    return result;
 }
 
 } // namespace zelkora

@@ -28,7 +28,7 @@ protected:
         StationTest::SetUp();
         MainWindow::Dependencies deps;
         deps.screen = [] { return kDesignScreen; };
-        deps.rightsTest = [] { return true; };
+        deps.rightsTest = [] { return RightsTestResult{true, {}, {}}; };
         deps.mayClose = [] { return true; };
         deps.takeEvacuationList = [this](QWidget* owner) {
             owners.append(owner);

@@ -132,8 +132,9 @@ protected:
             ++closeAsked;
             return closeAnswer;
         };
-        deps.rightsTest = [this] { return rightsPass; };
-        deps.rightsProblem = [this] { return rightsProblem; };
+        deps.rightsTest = [this] {
+            return RightsTestResult{rightsPass, rightsProblem, rightsNotices};
+        };
         deps.screen = [screen] { return screen; };
         deps.openDocument = [this](const QString& path) { documents.append(path); };
         deps.showAbout = [this](QWidget* owner) { aboutOwners.append(owner); };
@@ -188,6 +189,7 @@ protected:
     bool closeAnswer = true;
     bool rightsPass = true;
     QString rightsProblem;
+    QStringList rightsNotices;
     QStringList documents;
     QList<QWidget*> aboutOwners;
 };
@@ -477,7 +479,7 @@ TEST_F(MainWindowTest, EntriesWithoutAWindowAreDisabled) {
     MainWindow::Dependencies deps;
     deps.opener = &registry;
     deps.screen = [] { return kDesignScreen; };
-    deps.rightsTest = [] { return true; };
+    deps.rightsTest = [] { return RightsTestResult{true, {}, {}}; };
     deps.adminGate = [this] {
         ++adminAsked;
         return true;
@@ -599,6 +601,24 @@ TEST_F(MainWindowTest, FailedRightsTestNamesTheCauseAfterItsMessage) {
                   rightsProblem);
 }
 
+TEST_F(MainWindowTest, RightsTestNoticesComeBeforeItsVerdict) {
+    rightsNotices = {QStringLiteral("An Error occured: code '1013'"), QStringLiteral("second")};
+    for (const bool pass : {true, false}) {
+        SCOPED_TRACE(pass ? "passed" : "failed");
+        prompter.messages.clear();
+        rightsPass = pass;
+        auto window = loadedWindow();
+        EXPECT_EQ(window->bFormCanBeShown(), pass);
+        ASSERT_EQ(prompter.messages.size(), pass ? 2 : 3);
+        EXPECT_EQ(prompter.messages[0].text, rightsNotices[0]);
+        EXPECT_EQ(prompter.messages[1].text, rightsNotices[1]);
+        EXPECT_EQ(prompter.messages[0].title, QStringLiteral("Zelkora"));
+        if (!pass) {
+            EXPECT_EQ(prompter.messages[2].title, QStringLiteral("Critical Error"));
+        }
+    }
+}
+
 TEST_F(MainWindowTest, ScannerLookUpSetsTheProgramState) {
     class OneScanner final : public ScannerSources {
     public:
@@ -613,7 +633,7 @@ TEST_F(MainWindowTest, ScannerLookUpSetsTheProgramState) {
     programState().scannerModels = QStringList{QStringLiteral("other")};
     MainWindow::Dependencies deps;
     deps.screen = [] { return kDesignScreen; };
-    deps.rightsTest = [] { return true; };
+    deps.rightsTest = [] { return RightsTestResult{true, {}, {}}; };
     deps.scanners = [] { return std::make_unique<OneScanner>(); };
     MainWindow window(deps);
     window.Load();
@@ -642,7 +662,7 @@ TEST_F(MainWindowTest, TheScannerPresentFlagFollowsTheSaneDevices) {
         GTEST_SKIP() << "SANE's test.conf is not installed";
     MainWindow::Dependencies deps;
     deps.screen = [] { return kDesignScreen; };
-    deps.rightsTest = [] { return true; };
+    deps.rightsTest = [] { return RightsTestResult{true, {}, {}}; };
     deps.scanners = [] {
         return std::make_unique<capture::sane::SaneScannerSources>(std::chrono::seconds(10));
     };

@@ -1,7 +1,6 @@
 #include "app/gui/passwordwindow.h"
 #include "app/home/passwordgate.h"
 #include "foundation/message.h"
-#include "foundation/programstate.h"
 #include "settings/settingsstore.h"
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"
@@ -64,15 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"BypassZeroWithBlank", QStringLiteral("0 "), std::nullopt, true, false}),
     [](const ::testing::TestParamInfo<GateCase>& row) { return std::string(row.param.name); });
 
-TEST(PasswordGate, KeepsTheEnteredPasswordAndForgetsItOnTheNextAsk) {
+TEST(PasswordGate, JudgesEachAskOnItsOwnAnswer) {
     test::ScriptedPrompter prompter;
-    programState().enteredPassword = QStringLiteral("left over");
     EXPECT_FALSE(CheckAdminPassword(QStringLiteral("0"), [] { return QStringLiteral("guess"); }));
-    EXPECT_EQ(programState().enteredPassword, QStringLiteral("guess"));
 
-    // Cancel leaves the password emptied by the ask, not the previous guess.
+    // Cancel is judged on nothing entered, not on the previous guess.
     EXPECT_FALSE(CheckAdminPassword(QStringLiteral("0"), [] { return std::optional<QString>(); }));
-    EXPECT_TRUE(programState().enteredPassword.isEmpty());
 
     // Nothing is remembered between guarded actions: the second one asks again.
     int asked = 0;
@@ -83,6 +79,8 @@ TEST(PasswordGate, KeepsTheEnteredPasswordAndForgetsItOnTheNextAsk) {
     EXPECT_TRUE(CheckAdminPassword(QStringLiteral("0"), right));
     EXPECT_TRUE(CheckAdminPassword(QStringLiteral("0"), right));
     EXPECT_EQ(asked, 2);
+    // Nor does a right password let a later Cancel through.
+    EXPECT_FALSE(CheckAdminPassword(QStringLiteral("0"), [] { return std::optional<QString>(); }));
 }
 
 TEST(PasswordGate, WithoutAnAskerNobodyGetsThrough) {
@@ -148,7 +146,6 @@ TEST_F(PasswordWindowTest, EnterInTheTextBoxActsAsOk) {
     });
     EXPECT_TRUE(CheckAdminPassword(&owner));
     EXPECT_EQ(m_shown, 1);
-    EXPECT_EQ(programState().enteredPassword, QStringLiteral("TRVK"));
     EXPECT_TRUE(m_prompter.messages.isEmpty());
     // Closing stores the window's position.
     EXPECT_FALSE(GetSetting(QStringLiteral("frmPasswordWidth")).isEmpty());
@@ -179,7 +176,6 @@ TEST_F(PasswordWindowTest, CancelAndEscapeRefuseWithTheMessage) {
         m_prompter.messages.clear();
         whenShown(way);
         EXPECT_FALSE(CheckAdminPassword(static_cast<QWidget*>(nullptr)));
-        EXPECT_TRUE(programState().enteredPassword.isEmpty());
         ASSERT_EQ(m_prompter.messages.size(), 1);
         EXPECT_EQ(m_prompter.messages.first().text, kWrongPasswordText);
     }
@@ -191,7 +187,6 @@ TEST_F(PasswordWindowTest, WrongPasswordByOkButtonIsRefused) {
         window->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     });
     EXPECT_FALSE(CheckAdminPassword(static_cast<QWidget*>(nullptr)));
-    EXPECT_EQ(programState().enteredPassword, QStringLiteral("trvk"));
     ASSERT_EQ(m_prompter.messages.size(), 1);
     EXPECT_EQ(m_prompter.messages.first().title, QStringLiteral("Incorrect Password"));
 }

@@ -4,7 +4,6 @@
 #include "app/gui/welcomewindow.h"
 #include "devices/sound.h"
 #include "devices/sound/qtsoundplayer.h"
-#include "foundation/programstate.h"
 #include "settings/settingsstore.h"
 #include "support/scriptedprompter.h"
 #include "support/testenv.h"
@@ -54,8 +53,6 @@ protected:
         // No installed pictures: what a window shows comes from the station folder alone.
         m_savedDataDir = qgetenv("ZELKORA_DATA_DIR");
         qputenv("ZELKORA_DATA_DIR", (root() + QStringLiteral("/installed")).toLocal8Bit());
-        programState().cardHolderName.clear();
-        programState().cardCheckIn = false;
     }
     void TearDown() override {
         if (m_savedDataDir.isNull())
@@ -78,14 +75,21 @@ struct WelcomeCase {
     const char* sound;
 };
 
+// What the welcome window is given: the holder's name and whether the card checked in.
+CardSwipeResult swipeOf(const QString& holder, bool checkIn) {
+    CardSwipeResult swipe;
+    swipe.outcome =
+        checkIn ? CardSwipeResult::Outcome::CheckedIn : CardSwipeResult::Outcome::CheckedOut;
+    swipe.cardHolderName = holder;
+    return swipe;
+}
+
 class WelcomeWindowTest : public SmallWindowsTest,
                           public ::testing::WithParamInterface<WelcomeCase> {};
 
 TEST_P(WelcomeWindowTest, ShowsTheSwipeAndPlaysItsSound) {
     const WelcomeCase& c = GetParam();
-    programState().cardHolderName = c.holder;
-    programState().cardCheckIn = c.checkIn;
-    WelcomeWindow window;
+    WelcomeWindow window(swipeOf(c.holder, c.checkIn));
 
     EXPECT_EQ(window.objectName(), QStringLiteral("frmWelcome"));
     const auto* welcome = window.findChild<QLabel*>(QStringLiteral("lblWelcome"));
@@ -127,7 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WelcomeCase>& row) { return std::string(row.param.name); });
 
 TEST_F(SmallWindowsTest, WelcomeClosesItselfThreeSecondsAfterShowing) {
-    programState().cardHolderName = QStringLiteral("Ann Lee");
     QWidget owner;
     owner.show();
     int ticks = 0;
@@ -140,6 +143,7 @@ TEST_F(SmallWindowsTest, WelcomeClosesItselfThreeSecondsAfterShowing) {
             return;
         poll->stop();
         EXPECT_EQ(window->parentWidget(), &owner);
+        EXPECT_EQ(labelText(window, "lblUserName"), QStringLiteral("Ann Lee"));
         EXPECT_EQ(window->timer()->interval(), 3000);
         EXPECT_TRUE(window->timer()->isSingleShot());
         EXPECT_TRUE(window->timer()->isActive());
@@ -147,13 +151,13 @@ TEST_F(SmallWindowsTest, WelcomeClosesItselfThreeSecondsAfterShowing) {
         fire(window->timer());
     });
     poll->start();
-    ShowWelcome(&owner);
+    ShowWelcome(&owner, swipeOf(QStringLiteral("Ann Lee"), false));
     EXPECT_EQ(ticks, 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(SmallWindowsTest, WelcomeTimerWaitsForTheWindowToShow) {
-    WelcomeWindow window;
+    WelcomeWindow window{CardSwipeResult()};
     EXPECT_FALSE(window.timer()->isActive());
     window.show();
     EXPECT_TRUE(window.timer()->isActive());
@@ -326,7 +330,7 @@ TEST_F(SmallWindowsTest, QtPlayerPlaysQuietlyAndIgnoresMissingOrDamagedFiles) {
 // Every control a person can reach says what it is, to a screen reader as well as on screen.
 TEST_F(SmallWindowsTest, ReachableControlsHaveAccessibleNames) {
     AboutWindow about;
-    WelcomeWindow welcome;
+    WelcomeWindow welcome{CardSwipeResult()};
     SplashWindow splash;
     for (const QWidget* window :
          {static_cast<const QWidget*>(&about), static_cast<const QWidget*>(&welcome),
@@ -373,9 +377,7 @@ TEST_F(SmallWindowsTest, RendersEachWindowForReview) {
         {QString(), true}};
     const char* names[] = {"welcome", "goodbye", "invalid"};
     for (int i = 0; i < 3; ++i) {
-        programState().cardHolderName = swipes[i].first;
-        programState().cardCheckIn = swipes[i].second;
-        WelcomeWindow welcome;
+        WelcomeWindow welcome(swipeOf(swipes[i].first, swipes[i].second));
         save(welcome, names[i]);
     }
 }

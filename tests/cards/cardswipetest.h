@@ -3,7 +3,6 @@
 #include "cards/cardswipe.h"
 #include "db/dbtestsupport.h"
 #include "db/sqldialect.h"
-#include "foundation/programstate.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
 
@@ -18,13 +17,9 @@ protected:
         DatabaseTest::SetUp();
         ASSERT_FALSE(db::RunSQL(db::Dialect().createPredefinedListTable()).isError());
         clock = std::make_unique<FixedClock>(at("2024-03-05 08:30:00"));
-        programState().cardHolderName.clear();
-        programState().cardCheckIn = false;
     }
     void TearDown() override {
         clock.reset();
-        programState().cardHolderName.clear();
-        programState().cardCheckIn = false;
         DatabaseTest::TearDown();
     }
 

@@ -21,8 +21,6 @@ TEST_F(CardSwipeTest, SwipesCheckInThenOutThenInAgain) {
     const CardSwipeResult in = ProcessCardSwipe(kCard);
     ASSERT_EQ(in.outcome, Outcome::CheckedIn) << in.error;
     EXPECT_EQ(in.cardHolderName, QStringLiteral("Ada Lovelace"));
-    EXPECT_EQ(programState().cardHolderName, QStringLiteral("Ada Lovelace"));
-    EXPECT_TRUE(programState().cardCheckIn);
     const qlonglong id = in.badgeId.toLongLong();
     EXPECT_EQ(visitCount(), 1);
     EXPECT_EQ(column(id, "TypeID").toInt(), 2);
@@ -39,13 +37,9 @@ TEST_F(CardSwipeTest, SwipesCheckInThenOutThenInAgain) {
     const CardSwipeResult out = ProcessCardSwipe(kCard);
     ASSERT_EQ(out.outcome, Outcome::CheckedOut) << out.error;
     EXPECT_EQ(out.badgeId.toLongLong(), id);
-    EXPECT_EQ(programState().cardHolderName, QStringLiteral("Ada Lovelace"));
-    EXPECT_FALSE(programState().cardCheckIn);
+    EXPECT_EQ(out.cardHolderName, QStringLiteral("Ada Lovelace"));
     EXPECT_EQ(column(id, "LogOutTime").toString(), QStringLiteral("2024-03-05 17:05:09"));
     EXPECT_EQ(visitCount(), 1);
-
-    ForgetCardHolder();
-    EXPECT_TRUE(programState().cardHolderName.isEmpty());
 
     // A closed card visit counts as closed: the next swipe opens a new one.
     const CardSwipeResult again = ProcessCardSwipe(kCard);
@@ -96,13 +90,9 @@ TEST_F(CardSwipeTest, UnregisteredAndUnusableCardsWriteNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        programState().cardHolderName = QStringLiteral("Left over");
-        programState().cardCheckIn = true;
         const CardSwipeResult result = ProcessCardSwipe(c.card);
         EXPECT_EQ(result.outcome, Outcome::InvalidCard) << result.error;
         EXPECT_TRUE(result.cardHolderName.isEmpty());
-        EXPECT_TRUE(programState().cardHolderName.isEmpty());
-        EXPECT_TRUE(programState().cardCheckIn); // only a real swipe changes the flag
         EXPECT_EQ(visitCount(), 0);
     }
 }
@@ -146,7 +136,7 @@ TEST_F(CardSwipeTest, BadgeNameComesFromTheButtonOfTheCardsLabelType) {
     // The 61 characters of the two name halves are cut to the column's 50; the welcome window
     // still gets the whole name.
     EXPECT_EQ(column(id, "Name").toString(), QString(30, u'F') + u' ' + QString(19, u'L'));
-    EXPECT_EQ(programState().cardHolderName.size(), 61);
+    EXPECT_EQ(in.cardHolderName.size(), 61);
 
     // The check-out needs no title.
     asked.clear();
@@ -181,7 +171,6 @@ TEST_F(CardSwipeTest, DatabaseErrorLeavesNothingHalfDoneAndTheStationGoesOn) {
     CardSwipe swipe;
     for (QChar c : kCard)
         swipe.keyPressed(c.unicode(), Qt::NoModifier, QString(c));
-    programState().cardHolderName = QStringLiteral("Left over");
     const CardSwipe::KeyResult enter = swipe.keyPressed(Qt::Key_Return, Qt::NoModifier, {});
     EXPECT_TRUE(enter.swallowed);
     ASSERT_TRUE(enter.swipe);
@@ -190,7 +179,7 @@ TEST_F(CardSwipeTest, DatabaseErrorLeavesNothingHalfDoneAndTheStationGoesOn) {
     EXPECT_TRUE(enter.swipe->error.source.contains(QStringLiteral("DAL--Database")))
         << enter.swipe->error;
     EXPECT_TRUE(swipe.buffer().isEmpty());
-    EXPECT_TRUE(programState().cardHolderName.isEmpty());
+    EXPECT_TRUE(enter.swipe->cardHolderName.isEmpty());
     ASSERT_TRUE(rawExec(QStringLiteral("ROLLBACK")));
     EXPECT_TRUE(column(open, "LogOutTime").isNull());
 
@@ -245,7 +234,7 @@ TEST_F(FullDiskSwipeTest, SwipeOnAFullDiskSaysSoAndTheNextOneWorksOnceThereIsRoo
     EXPECT_TRUE(text.contains(QStringLiteral("No space left on device")) ||
                 text.contains(QStringLiteral("disk is full")))
         << text.toStdString();
-    EXPECT_TRUE(programState().cardHolderName.isEmpty());
+    EXPECT_TRUE(full.cardHolderName.isEmpty());
 
     ASSERT_TRUE(QFile::remove(filler()));
     const CardSwipeResult next = ProcessCardSwipe(kCard);

@@ -129,9 +129,6 @@ TEST_F(CardSwipeFilterTest, ScannedBadgeOfAnOpenVisitChecksItOutAtOnce) {
     EXPECT_EQ(out.outcome, Outcome::CheckedOut) << out.error;
     EXPECT_EQ(out.badgeId.toLongLong(), visit);
     EXPECT_EQ(out.cardHolderName, QStringLiteral("Someone"));
-    // The good-bye window reads the name and the direction from the program state.
-    EXPECT_EQ(programState().cardHolderName, QStringLiteral("Someone"));
-    EXPECT_FALSE(programState().cardCheckIn);
     EXPECT_EQ(column(visit, "LogOutTime").toString(), QStringLiteral("2024-03-05 16:45:10"));
     EXPECT_TRUE(column(other, "LogOutTime").isNull());
     EXPECT_EQ(visitCount(), 2);
@@ -143,7 +140,7 @@ TEST_F(CardSwipeFilterTest, ScannedBadgeOfAnOpenVisitChecksItOutAtOnce) {
     swipeInto(control, BadgeCode(static_cast<qint32>(visit)));
     ASSERT_EQ(swiped.size(), 2);
     EXPECT_EQ(swiped.at(1).at(0).value<CardSwipeResult>().outcome, Outcome::InvalidCard);
-    EXPECT_TRUE(programState().cardHolderName.isEmpty());
+    EXPECT_TRUE(swiped.at(1).at(0).value<CardSwipeResult>().cardHolderName.isEmpty());
     EXPECT_EQ(column(visit, "LogOutTime").toString(), QStringLiteral("2024-03-05 16:45:10"));
 }
 
@@ -153,7 +150,7 @@ TEST_F(CardSwipeFilterTest, ScannedBadgeOfAVisitWithoutANameSaysGoodByeToItsTitl
     const CardSwipeResult out = ProcessCardSwipe(BadgeCode(static_cast<qint32>(visit)));
     EXPECT_EQ(out.outcome, Outcome::CheckedOut) << out.error;
     // An empty name would make the window say "Invalid RFID Card".
-    EXPECT_EQ(programState().cardHolderName, QStringLiteral("Visitor"));
+    EXPECT_EQ(out.cardHolderName, QStringLiteral("Visitor"));
 }
 
 TEST_F(CardSwipeFilterTest, CodesThatNameNoOpenVisitCheckNothingOut) {
@@ -178,7 +175,7 @@ TEST_F(CardSwipeFilterTest, CodesThatNameNoOpenVisitCheckNothingOut) {
         swipeInto(control, code);
         ASSERT_EQ(swiped.size(), 1);
         EXPECT_EQ(swiped.at(0).at(0).value<CardSwipeResult>().outcome, Outcome::InvalidCard);
-        EXPECT_TRUE(programState().cardHolderName.isEmpty());
+        EXPECT_TRUE(swiped.at(0).at(0).value<CardSwipeResult>().cardHolderName.isEmpty());
         EXPECT_TRUE(column(open, "LogOutTime").isNull());
         EXPECT_EQ(column(closed, "LogOutTime").toString(), QStringLiteral("2024-03-05 08:00:00"));
         EXPECT_EQ(visitCount(), 2);

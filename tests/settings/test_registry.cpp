@@ -528,7 +528,7 @@ TEST_F(RegistryTest, StoreThatCannotBeUsedNamesTheFileItsOwnerAndTheReason) {
     }
     StationError error;
     EXPECT_FALSE(reg.setValue(QStringLiteral("y"), &error));
-    const QString problem = regstore::lastProblem();
+    const QString problem = reg.problem();
     EXPECT_TRUE(problem.contains(rootFile())) << problem.toStdString();
     EXPECT_TRUE(problem.contains(QStringLiteral(" belongs to ") + owner + QStringLiteral("): ")))
         << problem.toStdString();
@@ -538,10 +538,9 @@ TEST_F(RegistryTest, StoreThatCannotBeUsedNamesTheFileItsOwnerAndTheReason) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // A change that finds its file usable forgets the cause.
-    cRegistry other = registry();
-    other.setClassKey(HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(other.setValue(QStringLiteral("z")));
-    EXPECT_TRUE(regstore::lastProblem().isEmpty());
+    reg.setClassKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.setValue(QStringLiteral("z")));
+    EXPECT_TRUE(reg.problem().isEmpty());
 }
 
 TEST_F(RegistryTest, EmptyFileIsAnEmptyStore) {

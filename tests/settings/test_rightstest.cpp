@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(RightsTest, PassesAndLeavesTheStampAsText) {
-    EXPECT_TRUE(AttemptRegistryWrite());
+    EXPECT_TRUE(AttemptRegistryWrite().passed);
 
     cRegistry reg = launchDate();
     const QVariant value = reg.Value();
@@ -75,9 +75,9 @@ TEST_F(RightsTest, PassesAndLeavesTheStampAsText) {
 }
 
 TEST_F(RightsTest, OverwritesTheValueOfAnEarlierRun) {
-    ASSERT_TRUE(AttemptRegistryWrite());
+    ASSERT_TRUE(AttemptRegistryWrite().passed);
     clock.advanceSeconds(86400 + 61);
-    EXPECT_TRUE(AttemptRegistryWrite());
+    EXPECT_TRUE(AttemptRegistryWrite().passed);
     EXPECT_EQ(storedStamp(), QDateTime(QDate(2010, 12, 4), QTime(9, 6, 8)));
     EXPECT_FALSE(log().contains("failed AttemptRegistryWrite"));
 }
@@ -100,7 +100,7 @@ TEST_F(RightsTest, FailsWhenTheKeyCannotBeCreated) {
         c.arrange();
         ASSERT_TRUE(StartLog()); // a fresh log for each case
 
-        EXPECT_FALSE(AttemptRegistryWrite());
+        EXPECT_FALSE(AttemptRegistryWrite().passed);
         EXPECT_TRUE(log().contains(kKeyLine));
         EXPECT_FALSE(log().contains(kValueLine));
     }
@@ -109,24 +109,26 @@ TEST_F(RightsTest, FailsWhenTheKeyCannotBeCreated) {
 TEST_F(RightsTest, DamagedStoreIsSetAsideAndTheTestPasses) {
     // Once failed, the test failed at every start until someone removed the file by hand.
     writeFile(rootFile(), "{broken");
-    EXPECT_TRUE(AttemptRegistryWrite());
-    EXPECT_TRUE(RightsTestProblem().isEmpty());
+    const RightsTestResult result = AttemptRegistryWrite();
+    EXPECT_TRUE(result.passed);
+    EXPECT_TRUE(result.problem.isEmpty());
     EXPECT_EQ(readFile(rootFile() + QStringLiteral(".damaged-20101203-090507")), "{broken");
     EXPECT_TRUE(log().contains("was damaged; it is set aside as"));
     EXPECT_EQ(storedStamp(), QDateTime(QDate(2010, 12, 3), QTime(9, 5, 7)));
 }
 
 TEST_F(RightsTest, FailsWhenTheStampCannotBeWritten) {
-    ASSERT_TRUE(AttemptRegistryWrite());
+    ASSERT_TRUE(AttemptRegistryWrite().passed);
     freezeStore();
     clock.advanceSeconds(60);
 
-    EXPECT_FALSE(AttemptRegistryWrite());
+    const RightsTestResult result = AttemptRegistryWrite();
+    EXPECT_FALSE(result.passed);
     EXPECT_TRUE(log().contains(kValueLine));
     EXPECT_FALSE(log().contains(kKeyLine));
     // The cause names the file, for the message and in the log.
-    EXPECT_TRUE(RightsTestProblem().contains(rootFile())) << RightsTestProblem().toStdString();
-    EXPECT_TRUE(log().contains(RightsTestProblem().toUtf8()));
+    EXPECT_TRUE(result.problem.contains(rootFile())) << result.problem.toStdString();
+    EXPECT_TRUE(log().contains(result.problem.toUtf8()));
     // The earlier stamp is still there: nothing was half written.
     EXPECT_EQ(storedStamp(), QDateTime(QDate(2010, 12, 3), QTime(9, 5, 7)));
 }
@@ -138,7 +140,7 @@ TEST_F(RightsTest, ValueThatIsNoDateFailsTheCheck) {
     ASSERT_TRUE(reg.setValue(QStringLiteral("not a date")));
     freezeStore();
 
-    EXPECT_FALSE(AttemptRegistryWrite());
+    EXPECT_FALSE(AttemptRegistryWrite().passed);
     EXPECT_TRUE(log().contains(kValueLine));
 }
 

@@ -12,7 +12,6 @@
 #include "foundation/programstate.h"
 #include "foundation/shellopen.h"
 #include "foundation/stationfolder.h"
-#include "settings/rightstest.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 #include "util/product.h"
@@ -60,10 +59,6 @@ MainWindow::MainWindow(Dependencies dependencies, QWidget* parent)
         m_deps.mayClose = [this] { return CheckAdminPassword(this); };
     if (!m_deps.rightsTest)
         m_deps.rightsTest = [] { return AttemptRegistryWrite(); };
-    if (!m_deps.rightsProblem)
-        m_deps.rightsProblem = [] { return RightsTestProblem(); };
-    if (!m_deps.rightsNotices)
-        m_deps.rightsNotices = [] { return RightsTestNotices(); };
     if (!m_deps.scanners)
         m_deps.scanners = [] { return std::make_unique<NoScannerSources>(); };
     if (!m_deps.openDocument)
@@ -275,16 +270,17 @@ void MainWindow::selectScanner() {
 }
 
 void MainWindow::runRightsTest() {
-    m_bFormCanBeShown = m_deps.rightsTest();
-    for (const QString& notice : m_deps.rightsNotices())
+    const RightsTestResult rights = m_deps.rightsTest();
+    m_bFormCanBeShown = rights.passed;
+    for (const QString& notice : rights.notices)
         ShowMessage(notice, MsgOk, QString::fromLatin1(kProgramTitle));
     if (m_bFormCanBeShown)
         return;
     QString text = QStringLiteral("Failed to establish sufficient system rights.  Please run "
                                   "this program with elevated privileges.");
     // Elevated privileges rarely help on this platform; the file and its owner do.
-    if (const QString cause = m_deps.rightsProblem(); !cause.isEmpty())
-        text += QStringLiteral("\n\n") + cause;
+    if (!rights.problem.isEmpty())
+        text += QStringLiteral("\n\n") + rights.problem;
     ShowMessage(text, MsgOk | MsgCritical, QStringLiteral("Critical Error"), true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/gui/windowopener.h"
 #include "app/home/homelayout.h"
+#include "settings/rightstest.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -29,12 +30,9 @@ struct MainWindowDependencies {
     std::function<bool()> adminGate;
     // The password gate of the close request (default: frmPassword).
     std::function<bool()> mayClose;
-    // The start-up rights test (default: AttemptRegistryWrite).
-    std::function<bool()> rightsTest;
-    // Why the rights test failed, added to its message when known (default: RightsTestProblem).
-    std::function<QString()> rightsProblem;
-    // The messages the rights test left, shown before its verdict (default: RightsTestNotices).
-    std::function<QStringList()> rightsNotices;
+    // The start-up rights test (default: AttemptRegistryWrite): its notices are shown before its
+    // verdict, and the cause of a failure, when known, is added to the failure's message.
+    std::function<RightsTestResult()> rightsTest;
     // The scanner back end of the look-up at load (default: no scanner) and how long the
     // look-up may take.
     home::ScannerFactory scanners;

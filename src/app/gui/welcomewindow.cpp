@@ -1,7 +1,6 @@
 #include "app/gui/welcomewindow.h"
 
 #include "devices/sound.h"
-#include "foundation/programstate.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
 
@@ -22,7 +21,7 @@ const QColor kInvalidCardColour(255, 0, 0);
 
 } // namespace
 
-WelcomeWindow::WelcomeWindow(QWidget* parent)
+WelcomeWindow::WelcomeWindow(const CardSwipeResult& swipe, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_frame(new QFrame(this))
     , m_welcome(new QLabel(m_frame))
@@ -67,9 +66,8 @@ WelcomeWindow::WelcomeWindow(QWidget* parent)
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &WelcomeWindow::tick);
 
-    const ProgramState& state = programState();
     QString sound;
-    if (state.cardHolderName.isEmpty()) {
+    if (swipe.cardHolderName.isEmpty()) {
         m_welcome->hide();
         m_frame->setAutoFillBackground(true);
         QPalette palette = m_frame->palette();
@@ -78,12 +76,12 @@ WelcomeWindow::WelcomeWindow(QWidget* parent)
         m_userName->setText(QStringLiteral("Invalid RFID Card"));
         sound = QLatin1String(kInvalidCardSound);
     } else {
-        m_welcome->setText(state.cardCheckIn ? QStringLiteral("Welcome")
-                                             : QStringLiteral("Good Bye"));
+        const bool checkIn = swipe.outcome == CardSwipeResult::Outcome::CheckedIn;
+        m_welcome->setText(checkIn ? QStringLiteral("Welcome") : QStringLiteral("Good Bye"));
         // A name is shown as it was typed into the card register, never as markup.
         m_userName->setTextFormat(Qt::PlainText);
-        m_userName->setText(state.cardHolderName);
-        sound = QLatin1String(state.cardCheckIn ? kLoginSound : kLogoutSound);
+        m_userName->setText(swipe.cardHolderName);
+        sound = QLatin1String(checkIn ? kLoginSound : kLogoutSound);
     }
     setAccessibleName(m_welcome->isHidden()
                           ? m_userName->text()
@@ -117,8 +115,8 @@ void WelcomeWindow::tick() {
     accept();
 }
 
-void ShowWelcome(QWidget* owner) {
-    WelcomeWindow window(owner);
+void ShowWelcome(QWidget* owner, const CardSwipeResult& swipe) {
+    WelcomeWindow window(swipe, owner);
     window.exec();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cards/cardswipe.h"
+
 #include <QDialog>
 
 class QFrame;
@@ -13,14 +15,14 @@ inline constexpr char kLoginSound[] = "LoginRFID.wav";
 inline constexpr char kLogoutSound[] = "LogoutRFID.wav";
 inline constexpr char kInvalidCardSound[] = "InvalidRFID.wav";
 
-// The welcome window "frmWelcome", which confirms a card swipe. It reads the card holder name
-// and the card check-in flag of the program state when it is created, starts the matching sound
-// without waiting for it, and closes itself 3000 ms after it is shown. Escape or a tap closes it
-// sooner.
+// The welcome window "frmWelcome", which confirms a card swipe. It shows the swipe it is given:
+// no card holder name is an invalid card, a check-in says welcome and anything else good-bye. It
+// starts the matching sound without waiting for it when it is created, and closes itself 3000 ms
+// after it is shown. Escape or a tap closes it sooner.
 class WelcomeWindow final : public QDialog {
     Q_OBJECT
 public:
-    explicit WelcomeWindow(QWidget* parent = nullptr);
+    explicit WelcomeWindow(const CardSwipeResult& swipe, QWidget* parent = nullptr);
 
     // Timer1: started when the window is shown; its tick closes the window.
     QTimer* timer() const { return m_timer; }
@@ -41,7 +43,7 @@ private:
     QString m_soundPath;
 };
 
-// Shows frmWelcome modally over `owner` until it closes itself.
-void ShowWelcome(QWidget* owner);
+// Shows frmWelcome for `swipe` modally over `owner` until it closes itself.
+void ShowWelcome(QWidget* owner, const CardSwipeResult& swipe);
 
 } // namespace zelkora

@@ -1,7 +1,5 @@
 #include "app/home/passwordgate.h"
 
-#include "foundation/programstate.h"
-
 namespace zelkora {
 
 bool PasswordPromptBypassed(const QString& bypassSetting) {
@@ -16,13 +14,9 @@ bool AdminPasswordGranted(const QString& bypassSetting, const PasswordAsker& ask
     if (PasswordPromptBypassed(bypassSetting))
         return true;
 
-    QString& entered = programState().enteredPassword;
-    entered.clear();
-    if (ask) {
-        if (const std::optional<QString> answer = ask())
-            entered = *answer;
-    }
-    return IsAdminPassword(entered);
+    // Without an asker, or on Cancel, nothing was entered.
+    const std::optional<QString> answer = ask ? ask() : std::nullopt;
+    return answer && IsAdminPassword(*answer);
 }
 
 } // namespace zelkora

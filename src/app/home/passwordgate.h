@@ -21,10 +21,9 @@ bool PasswordPromptBypassed(const QString& bypassSetting);
 bool IsAdminPassword(const QString& entered);
 
 // The administrator password gate's decision: true when the guarded action may go on. Asks
-// through `ask` unless the bypass setting switches the prompt off; keeps the entered password in
-// the program state (emptied before asking, so Cancel leaves it empty). A wrong or empty password
-// and Cancel give false. Nothing is remembered between calls; without an asker nobody can answer
-// and the action is refused.
+// through `ask` unless the bypass setting switches the prompt off. A wrong or empty password and
+// Cancel give false. Nothing is remembered between calls, the entered password included; without
+// an asker nobody can answer and the action is refused.
 bool AdminPasswordGranted(const QString& bypassSetting, const PasswordAsker& ask);
 
 } // namespace zelkora
