@@ -227,7 +227,8 @@ StationError ReportsWindow::load() {
     SetResourcePicture(pctFooter, kFooterBitmap);
 
     // The report must see overdue visits already closed; a failure does not keep the window shut.
-    if (const StationError error = RunAutoLogout(); error.isError())
+    if (const StationError error = RunUnderWaitCursor([](JobControl&) { return RunAutoLogout(); });
+        error.isError())
         showError(QStringLiteral("Overdue visits could not be closed."), error);
     chkByDates->setFocus();
     return {};
