@@ -1,7 +1,7 @@
 // Times the report window's reads on one station database of many visits: a report over one
 // month (its first 100 rows, all its rows, the count the progress needs) and the export of every
-// visit to "Orv_Security.txt", against the sqlite3 shell's own tab-separated export of the same
-// rows in the same run.
+// visit to "Orv_Security.txt" and the count before it, against the sqlite3 shell's own
+// tab-separated export of the same rows in the same run.
 //
 //   bench_export [--visits N] [--reps N] [--keep DIR]
 #include "benchsupport.h"
@@ -206,5 +206,19 @@ int main(int argc, char* argv[]) {
     std::printf("  sqlite3 -separator TAB -header          %9.1f\n", median(theirs));
     std::printf("  ratio                                   %9.2f  %s\n", ratio,
                 ratio <= 2.0 ? "(within 2x)" : "OVER 2x");
+
+    // The count that decides whether the export shows its progress: it runs before the first
+    // row is written, so it is work the window waits for too.
+    std::vector<double> counts;
+    qint64 counted = 0;
+    for (int i = 0; i < 5; ++i) {
+        const Clock::time_point started = Clock::now();
+        check(reports::CountReportRows(all, &counted), "count");
+        counts.push_back(msSince(started));
+    }
+    if (counted != outcome.rows)
+        fail("the count and the exported rows differ");
+    std::printf("  count of the export's rows, median of 5 %9.1f  %s\n", median(counts),
+                median(counts) < 50 ? "(under 50 ms)" : "OVER 50 ms");
     return 0;
 }

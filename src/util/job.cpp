@@ -1,5 +1,6 @@
 #include "util/job.h"
 
+#include <QMutexLocker>
 #include <exception>
 
 namespace zelkora {
@@ -12,6 +13,14 @@ void JobControl::progress(qint64 done, qint64 total) {
     // by that report or posts the next one.
     if (!m_progressPosted.exchange(true))
         QMetaObject::invokeMethod(m_job, &Job::postProgress, Qt::QueuedConnection);
+}
+
+void JobControl::progress(qint64 done, qint64 total, const QString& text) {
+    {
+        QMutexLocker lock(&m_textMutex);
+        m_text = text;
+    }
+    progress(done, total);
 }
 
 Job::Job(QObject* parent)
@@ -48,8 +57,14 @@ void Job::cancel() {
 
 void Job::postProgress() {
     m_control.m_progressPosted = false;
-    if (m_running)
-        Q_EMIT progressed(m_control.m_done, m_control.m_total);
+    if (!m_running)
+        return;
+    QString text;
+    {
+        QMutexLocker lock(&m_control.m_textMutex);
+        text = m_control.m_text;
+    }
+    Q_EMIT progressed(m_control.m_done, m_control.m_total, text);
 }
 
 void Job::workEnded() {

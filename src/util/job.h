@@ -2,6 +2,7 @@
 
 #include "util/error.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -26,6 +27,9 @@ public:
     // Tells the job's thread how far the work is (`total` -1 when unknown); reports that come
     // faster than that thread takes them are merged, the newest wins.
     void progress(qint64 done, qint64 total);
+    // As progress(done, total), with the words that say where the work is (a progress dialog's
+    // label); the newest text stays until another one comes.
+    void progress(qint64 done, qint64 total, const QString& text);
 
 private:
     friend class Job;
@@ -37,6 +41,8 @@ private:
     std::atomic<bool> m_progressPosted = false;
     std::atomic<qint64> m_done = 0;
     std::atomic<qint64> m_total = -1;
+    mutable QMutex m_textMutex;
+    QString m_text;
 };
 
 // One piece of long work on a worker thread of its own, so that the thread that starts it (the
@@ -69,8 +75,9 @@ public:
     const StationError& failure() const { return m_failure; }
 
 Q_SIGNALS:
-    // The newest progress of the work, on this object's thread.
-    void progressed(qint64 done, qint64 total);
+    // The newest progress of the work, on this object's thread; `text` is the newest the work
+    // gave, empty when it gave none.
+    void progressed(qint64 done, qint64 total, const QString& text);
     // The work ended and its result was delivered.
     void finished();
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -322,6 +323,35 @@ TEST_F(DefaultsWindowTest, KeyboardAloneMovesThroughTheDialogAndEnterSaves) {
     EXPECT_EQ(window->result(), QDialog::Accepted);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(GetSetting(QStringLiteral("CompanyName")), QStringLiteral("Acme"));
+}
+
+// "Test connection" tells what it found, from the fields as they stand (not yet saved).
+TEST_F(DefaultsWindowTest, TestConnectionTellsWhatItFound) {
+    auto window = openWindow();
+    const struct {
+        const char* what;
+        const char* host;
+        const char* port;
+        int code;
+        const char* startsWith;
+    } cases[] = {
+        {"no server named", "", "", 64,
+         "No server is named: this station keeps its visits in its own database file."},
+        {"a port nobody listens on", "127.0.0.1", "1", 48, "The database server 127.0.0.1:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        child<QLineEdit>(*window, "txtDatabaseHost")->setText(QLatin1String(c.host));
+        child<QLineEdit>(*window, "txtDatabasePort")->setText(QLatin1String(c.port));
+        prompter.messages.clear();
+        child<QPushButton>(*window, "cmdTestConnection")->click();
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_EQ(prompter.messages[0].code, c.code);
+        EXPECT_TRUE(prompter.messages[0].text.startsWith(QLatin1String(c.startsWith)))
+            << prompter.messages[0].text.toStdString();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(GetSetting(QStringLiteral("DatabaseHost")), QString());
 }
 
 } // namespace

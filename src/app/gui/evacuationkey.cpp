@@ -63,25 +63,18 @@ void RunEvacuationList(QWidget* owner) {
         StationError printed;
         EvacuationTaken list;
     };
-    Outcome outcome;
-    {
-        Job job;
-        JobProgress progress(job);
-        job.start(
-            [settings](JobControl&) {
-                Outcome done;
-                done.taken = TakeEvacuationList(settings, &done.list);
-                if (!done.taken.isError()) {
-                    EvacuationReport report(done.list.list);
-                    done.printed = PrintEvacuationList(report, settings.reportPrinter);
-                }
-                return done;
-            },
-            [&outcome](Outcome done) { outcome = std::move(done); });
-        progress.wait();
-        if (job.failure().isError())
-            outcome.taken = job.failure();
-    }
+    auto run = RunWithProgress({}, [settings](JobControl&) {
+        Outcome done;
+        done.taken = TakeEvacuationList(settings, &done.list);
+        if (!done.taken.isError()) {
+            EvacuationReport report(done.list.list);
+            done.printed = PrintEvacuationList(report, settings.reportPrinter);
+        }
+        return done;
+    });
+    Outcome outcome = std::move(run.result).value_or(Outcome{});
+    if (run.failure.isError())
+        outcome.taken = run.failure;
     if (outcome.taken.isError()) {
         ShowMessage(
             failureText(QStringLiteral("The evacuation list could not be taken."), outcome.taken),

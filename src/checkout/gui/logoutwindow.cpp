@@ -10,6 +10,7 @@
 #include "printing/gui/reportpreview.h"
 #include "settings/vraxsettings.h"
 #include "util/gui/hourglass.h"
+#include "util/gui/jobprogress.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/windowparts.h"
 
@@ -156,13 +157,12 @@ void LogOutWindow::load() {
     LoadCaptions(this);
     PlaceWindow(this, kScaleWidth, kScaleHeight);
 
-    {
-        cHourglass wait;
-        if (StationError e = RunAutoLogout(); e.isError()) {
-            // The list is still worth showing: at worst it holds overdue visits.
-            WriteLog(QStringLiteral("RunAutoLogout failed: ") + e.description);
-            ShowMessage(CheckoutErrorText(e), MsgOk | MsgCritical, {}, true);
-        }
+    // On a worker: over many visits the closing takes long enough to freeze the windows.
+    if (const StationError e = RunUnderWaitCursor([](JobControl&) { return RunAutoLogout(); });
+        e.isError()) {
+        // The list is still worth showing: at worst it holds overdue visits.
+        WriteLog(QStringLiteral("RunAutoLogout failed: ") + e.description);
+        ShowMessage(CheckoutErrorText(e), MsgOk | MsgCritical, {}, true);
     }
     m_period = CheckoutPeriodAt(Clock::current().now(), LogoutDays());
     buildQuery(DefaultCheckoutSort());

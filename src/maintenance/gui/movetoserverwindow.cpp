@@ -7,7 +7,6 @@
 #include "foundation/message.h"
 #include "maintenance/movetoserver.h"
 #include "util/gui/jobprogress.h"
-#include "util/job.h"
 #include "windowkit/windowparts.h"
 
 #include <QDir>
@@ -17,8 +16,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMutex>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -45,12 +42,6 @@ QString progressText(const db::MigrationProgress& p) {
         .arg(p.tableDone)
         .arg(p.tableRows);
 }
-
-// The newest report of the worker, for the window's thread.
-struct SharedProgress {
-    QMutex mutex;
-    db::MigrationProgress latest;
-};
 
 } // namespace
 
@@ -163,49 +154,29 @@ void MoveToServerWindow::move() {
         return;
 
     WriteLog(QStringLiteral("About to move the database to the server ") + m_target.describe());
-    auto shared = std::make_shared<SharedProgress>();
-    db::MigrationReport report;
-    StationError failed;
-    {
-        Job job;
-        JobProgress progress(job, this, -1, -1, [](qint64) {
-            return QStringLiteral("Moving the station's database to the server...");
+    auto run = RunWithProgress(
+        {.owner = this,
+         .threshold = -1,
+         .label =
+             [](qint64) {
+                 return QStringLiteral("Moving the station's database to the server...");
+             }},
+        [path = m_path, server = m_target, observer = m_observer](JobControl& control) {
+            db::MigrationControl migration;
+            // The dialog is told which table the move is at.
+            migration.progress = [&control, &observer](const db::MigrationProgress& p) {
+                if (observer)
+                    observer(p);
+                control.progress(p.done, p.total, progressText(p));
+            };
+            migration.cancelled = [&control] { return control.cancelled(); };
+            return maintenance::MoveStationToServer(path, server, migration);
         });
-        connect(&job, &Job::progressed, this, [this, shared] {
-            QString text;
-            {
-                QMutexLocker lock(&shared->mutex);
-                text = progressText(shared->latest);
-            }
-            // The dialog JobProgress shows over this window, told which table it is at.
-            if (auto* dialog = findChild<QProgressDialog*>(QStringLiteral("dlgProgress")))
-                dialog->setLabelText(text);
-        });
-        job.start(
-            [path = m_path, server = m_target, shared, observer = m_observer](JobControl& control) {
-                db::MigrationControl migration;
-                migration.progress = [&control, &shared,
-                                      &observer](const db::MigrationProgress& p) {
-                    if (observer)
-                        observer(p);
-                    {
-                        QMutexLocker locked(&shared->mutex);
-                        shared->latest = p;
-                    }
-                    control.progress(p.done, p.total);
-                };
-                migration.cancelled = [&control] { return control.cancelled(); };
-                return maintenance::MoveStationToServer(path, server, migration);
-            },
-            [&report](db::MigrationReport done) { report = std::move(done); });
-        progress.wait();
-        failed = job.failure();
-    }
-    if (failed.isError()) {
-        ShowFailure(QStringLiteral("The station's database was not moved."), failed, kTitle);
+    if (run.failure.isError()) {
+        ShowFailure(QStringLiteral("The station's database was not moved."), run.failure, kTitle);
         return;
     }
-    showReport(report);
+    showReport(*run.result);
 }
 
 void MoveToServerWindow::showReport(const db::MigrationReport& report) {

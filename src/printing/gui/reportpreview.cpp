@@ -456,23 +456,17 @@ StationError ReportPreview::renderOffThread(
     const std::function<StationError(const RenderProgress& progress)>& rendering) {
     // While the worker paints the report, the preview only repaints its own page image: the
     // progress dialog (or, below the threshold, held-back input) keeps its actions from running.
-    StationError error;
-    Job job;
-    JobProgress progress(job, this, m_progressPages, m_count.value_or(-1), [](qint64 pages) {
-        return QStringLiteral("Preparing %1 pages...").arg(pages);
-    });
-    job.start(
+    return OutcomeOf(RunWithProgress(
+        {.owner = this,
+         .threshold = m_progressPages,
+         .expected = m_count.value_or(-1),
+         .label = [](qint64 pages) { return QStringLiteral("Preparing %1 pages...").arg(pages); }},
         [&rendering](JobControl& control) {
             return rendering([&control](int page, int pageCount) {
                 control.progress(page, pageCount);
                 return !control.cancelled();
             });
-        },
-        [&error](StationError rendered) { error = std::move(rendered); });
-    progress.wait();
-    if (job.failure().isError())
-        return job.failure();
-    return error;
+        }));
 }
 
 void ReportPreview::printReport() {

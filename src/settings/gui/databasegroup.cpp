@@ -5,7 +5,7 @@
 #include "foundation/message.h"
 #include "settings/settingdescriptors.h"
 #include "settings/settingsstore.h"
-#include "util/gui/hourglass.h"
+#include "util/gui/jobprogress.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -105,14 +105,15 @@ void DatabaseGroup::testConnection() {
                                                            db::GetDatabasePassword());
     config.password = password.isEmpty() ? QString() : password;
     config.tlsMode = m_tls->currentText();
-    StationError error;
+    // On a worker: a server that does not answer holds the connection up to its timeout.
     QString version;
     bool ok = false;
-    {
-        cHourglass hourglass;
-        ok = db::PgAdminExecute(config, config.database, QStringLiteral("SELECT 1"), &error,
+    const StationError error = RunUnderWaitCursor([config, &version, &ok](JobControl&) {
+        StationError failed;
+        ok = db::PgAdminExecute(config, config.database, QStringLiteral("SELECT 1"), &failed,
                                 &version);
-    }
+        return failed;
+    });
     if (ok)
         ShowMessage(
             QStringLiteral("Connected to PostgreSQL %1 on %2.").arg(version, config.describe()),

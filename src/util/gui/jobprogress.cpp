@@ -4,7 +4,6 @@
 
 #include <QEventLoop>
 #include <QProgressDialog>
-#include <limits>
 
 namespace zelkora {
 
@@ -15,62 +14,73 @@ constexpr int kSteps = 1000;
 
 } // namespace
 
-JobProgress::JobProgress(Job& job, QWidget* owner, qint64 threshold, qint64 expected,
-                         std::function<QString(qint64 total)> label)
+JobProgress::JobProgress(Job& job, JobProgressDialog dialog)
     : m_job(job)
-    , m_owner(owner)
-    , m_threshold(threshold)
-    , m_label(std::move(label)) {
+    , m_spec(std::move(dialog)) {
     connect(&m_job, &Job::progressed, this, &JobProgress::update);
-    if (expected > m_threshold)
-        showDialog(expected);
+    if (!m_spec.label)
+        return;
+    m_dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, kSteps,
+                                                 m_spec.owner);
+    // A new dialog shows itself after a while; this one shows when its total is known.
+    m_dialog->reset();
+    m_dialog->setObjectName(QStringLiteral("dlgProgress"));
+    m_dialog->setWindowTitle(QStringLiteral("Zelkora"));
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_dialog->setAutoReset(false);
+    m_dialog->setAutoClose(false);
+    connect(m_dialog.get(), &QProgressDialog::canceled, &m_job, &Job::cancel);
+    if (m_spec.expected > m_spec.threshold)
+        showDialog(m_spec.expected);
 }
 
 JobProgress::JobProgress(Job& job)
-    : JobProgress(job, nullptr, std::numeric_limits<qint64>::max(), -1, {}) {}
-
-StationError RunUnderWaitCursor(std::function<StationError(JobControl&)> work) {
-    StationError result;
-    Job job;
-    JobProgress progress(job);
-    job.start([work = std::move(work)](JobControl& control) { return work(control); },
-              [&result](StationError done) { result = std::move(done); });
-    progress.wait();
-    return job.failure().isError() ? job.failure() : result;
-}
+    : JobProgress(job, JobProgressDialog{}) {}
 
 JobProgress::~JobProgress() = default;
 
+StationError OutcomeOf(const JobRun<StationError>& run) {
+    if (run.failure.isError() || !run.result)
+        return run.failure;
+    return *run.result;
+}
+
+StationError RunUnderWaitCursor(std::function<StationError(JobControl&)> work) {
+    return OutcomeOf(RunWithProgress({}, std::move(work)));
+}
+
 void JobProgress::showDialog(qint64 total) {
     m_total = total;
-    const QString label = m_label(total);
-    m_dialog =
-        std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, kSteps, m_owner);
-    m_dialog->setObjectName(QStringLiteral("dlgProgress"));
+    m_shown = true;
+    const QString label = m_spec.label(total);
+    m_dialog->setLabelText(label);
     m_dialog->setAccessibleName(label);
-    m_dialog->setWindowTitle(QStringLiteral("Zelkora"));
-    m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(0);
-    m_dialog->setAutoReset(false);
-    m_dialog->setAutoClose(false);
     m_dialog->setValue(0);
     m_dialog->show();
-    connect(m_dialog.get(), &QProgressDialog::canceled, &m_job, &Job::cancel);
     // The loop that holds input back ends, so that the dialog's Cancel can be pressed.
     if (m_loop)
         m_loop->quit();
 }
 
-void JobProgress::update(qint64 done, qint64 total) {
-    if (!m_dialog && total > m_threshold)
-        showDialog(total);
+bool JobProgress::dialogCancelled() const {
+    // cancel() called on the dialog emits nothing; its state tells.
+    return m_dialog && m_dialog->wasCanceled();
+}
+
+void JobProgress::update(qint64 done, qint64 total, const QString& text) {
     if (!m_dialog)
         return;
-    // cancel() called on the dialog emits nothing; its state tells.
-    if (m_dialog->wasCanceled()) {
+    if (dialogCancelled()) {
         m_job.cancel();
         return;
     }
+    if (!m_shown && total > m_spec.threshold)
+        showDialog(total);
+    if (!m_shown)
+        return;
+    if (!text.isEmpty())
+        m_dialog->setLabelText(text);
     m_dialog->setValue(static_cast<int>(m_total > 0 ? qMin(done, m_total) * kSteps / m_total : 0));
 }
 
@@ -79,15 +89,15 @@ void JobProgress::wait() {
         QEventLoop loop;
         connect(&m_job, &Job::finished, &loop, &QEventLoop::quit);
         m_loop = &loop;
-        loop.exec(m_dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        loop.exec(m_shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         m_loop = nullptr;
     }
-    m_cancelled = m_job.isCancelled() || (m_dialog && m_dialog->wasCanceled());
+    m_cancelled = cancelled();
     m_dialog.reset();
 }
 
 bool JobProgress::cancelled() const {
-    return m_cancelled || m_job.isCancelled() || (m_dialog && m_dialog->wasCanceled());
+    return m_cancelled || m_job.isCancelled() || dialogCancelled();
 }
 
 } // namespace zelkora

@@ -10,7 +10,6 @@
 #include "foundation/stationfolder.h"
 #include "reports/criteria/reportexport.h"
 #include "settings/vraxsettings.h"
-#include "util/gui/hourglass.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
 #include "windowkit/formplacement.h"
@@ -228,7 +227,8 @@ StationError ReportsWindow::load() {
     SetResourcePicture(pctFooter, kFooterBitmap);
 
     // The report must see overdue visits already closed; a failure does not keep the window shut.
-    if (const StationError error = RunAutoLogout(); error.isError())
+    if (const StationError error = RunUnderWaitCursor([](JobControl&) { return RunAutoLogout(); });
+        error.isError())
         showError(QStringLiteral("Overdue visits could not be closed."), error);
     chkByDates->setFocus();
     return {};
@@ -293,35 +293,31 @@ void ReportsWindow::exportReport() {
         reports::BuildReportQuery(criteria(), reports::ExportColumns());
     WriteLog(QStringLiteral("About to RunSQLReturnRS with SQL of ") + query.sql + QLatin1Char('.'));
 
-    reports::ExportOutcome outcome;
-    qint64 total = 0;
-    {
-        cHourglass hourglass;
-        outcome.error = reports::CountReportRows(query, &total);
-    }
-    if (!outcome.error.isError()) {
-        // The rows are written off the UI thread; the file is put in place here, and only when
-        // no Cancel came before the job delivered.
-        reports::ExportFile file(folder);
-        Job job;
-        JobProgress progress(job, this, m_services.progressThreshold, total, [](qint64 rows) {
-            return QStringLiteral("Exporting %1 visits...").arg(rows);
+    // The rows are counted and written off the UI thread; the file is put in place here, and
+    // only when no Cancel came before the job delivered.
+    reports::ExportFile file(folder);
+    auto run = RunWithProgress(
+        {.owner = this,
+         .threshold = m_services.progressThreshold,
+         .label = [](qint64 rows) { return QStringLiteral("Exporting %1 visits...").arg(rows); }},
+        [&file, query](JobControl& control) {
+            reports::ExportOutcome counted;
+            qint64 total = 0;
+            counted.error = reports::CountReportRows(query, &total);
+            if (counted.error.isError())
+                return counted;
+            control.progress(0, total);
+            return file.write(query, total, [&control](qint64 rows, qint64 all) {
+                control.progress(rows, all);
+                return !control.cancelled();
+            });
         });
-        job.start(
-            [&file, query, total](JobControl& control) {
-                return file.write(query, total, [&control](qint64 rows, qint64 all) {
-                    control.progress(rows, all);
-                    return !control.cancelled();
-                });
-            },
-            [&outcome](reports::ExportOutcome written) { outcome = std::move(written); });
-        progress.wait();
-        if (job.failure().isError())
-            outcome.error = job.failure();
-        else if (progress.cancelled() && !outcome.error.isError())
-            outcome = {{}, true, 0, outcome.path};
-        outcome = file.commit(std::move(outcome));
-    }
+    reports::ExportOutcome outcome = std::move(run.result).value_or(reports::ExportOutcome{});
+    if (run.failure.isError())
+        outcome.error = run.failure;
+    else if (run.cancelled && !outcome.error.isError())
+        outcome = {{}, true, 0, outcome.path};
+    outcome = file.commit(std::move(outcome));
     if (outcome.error.isError()) {
         showError(QStringLiteral("The report data could not be exported."), outcome.error);
         return;
