@@ -2,6 +2,7 @@
 
 #include "devices/scanner.h"
 #include "util/error.h"
+#include "util/errorcodes.h"
 
 #include <QImage>
 #include <functional>
@@ -22,7 +23,7 @@ inline constexpr ScanArea kIdCardArea{0, 0, 3.5, 2.2};
 
 // Scanner errors are numbered from this base (the platform's object error base) and name this
 // source; only those are reported to the user.
-inline constexpr long kScannerErrorBase = -2147221504L; // 0x80040000 as a signed 32-bit value
+using zelkora::kScannerErrorBase;
 inline constexpr char kScannerErrorSource[] = "TwainPRO";
 
 // A scanner error as ScannerErrorMessage reports it: `code` above kScannerErrorBase, from the

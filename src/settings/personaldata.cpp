@@ -6,6 +6,7 @@
 #include "devices/clock.h"
 #include "foundation/log.h"
 #include "settings/visitpictures.h"
+#include "util/errorcodes.h"
 #include "util/safefile.h"
 
 #include <QDir>
@@ -26,7 +27,8 @@ constexpr char kSource[] = "PersonalData";
 const QString kCrLf = QStringLiteral("\r\n");
 
 StationError fileError(const QString& what) {
-    return {75, QStringLiteral("Path/File access error: ") + what, QLatin1String(kSource)};
+    return {kErrFileAccess, QStringLiteral("Path/File access error: ") + what,
+            QLatin1String(kSource)};
 }
 
 QString text(const QVariant& value) {
@@ -278,7 +280,7 @@ StationError ErasePerson(const PersonRecords& records, EraseCounts* counts) {
         if (result.value(0, 0).toInt() == 0)
             break;
         if (attempt == 50)
-            return {5, // SQLITE_BUSY
+            return {kErrDatabaseBusy,
                     QStringLiteral("The erased rows are gone from the database, but its "
                                    "write-ahead log could not be emptied: another program is "
                                    "reading it. Try again once it has closed."),

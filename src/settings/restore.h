@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/errorcodes.h"
 
 #include <QDateTime>
 #include <QString>
@@ -34,11 +35,11 @@ struct RestoreOutcome {
     QString keptPhotos;   // "photos-replaced-YYYY-MM-DD-HHMMSS", empty when there were none
 };
 
-// Error numbers of a refused backup.
-inline constexpr long kErrNotABackup = 3044;    // no database in the folder, or not one of ours
-inline constexpr long kErrDamagedBackup = 3049; // the copy fails the engine's checks
-inline constexpr long kErrNewerBackup = 3045;   // a schema this station cannot open
-inline constexpr long kErrRestoreBusy = 3734;   // the station's database is in use elsewhere
+// Error numbers of a refused backup (util/errorcodes.h).
+using zelkora::kErrDamagedBackup;
+using zelkora::kErrNewerBackup;
+using zelkora::kErrNotABackup;
+using zelkora::kErrRestoreBusy;
 
 // Copies the backup in `folder` into the station folder under staging names and checks the
 // copy: the engine's integrity check, the tables and columns of the station's schema, a schema
