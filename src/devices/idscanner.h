@@ -40,12 +40,12 @@ public:
     using ErrorHandler = std::function<void(const StationError& error)>;
 
     // Opens the selected source for scanning.
-    [[nodiscard]] virtual StationError openSource() = 0;
-    [[nodiscard]] virtual StationError setScanArea(const ScanArea& area) = 0;
+    virtual StationError openSource() = 0;
+    virtual StationError setScanArea(const ScanArea& area) = 0;
     // Whether the source's own settings dialog is shown before scanning.
-    [[nodiscard]] virtual StationError setShowDialog(bool show) = 0;
+    virtual StationError setShowDialog(bool show) = 0;
     // Starts a scan; the picture reaches the image handler when it is done.
-    [[nodiscard]] virtual StationError startAcquisition() = 0;
+    virtual StationError startAcquisition() = 0;
     // Closes the source; harmless when it is not open.
     virtual void closeSource() = 0;
 

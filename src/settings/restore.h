@@ -46,8 +46,8 @@ using zelkora::kErrRestoreBusy;
 // version this station can open; counts what it holds. A refused backup is returned with its
 // reason (kErrNotABackup, kErrDamagedBackup, kErrNewerBackup) and leaves nothing behind.
 // Runs on a worker; `cancelled` is asked while the database is copied.
-[[nodiscard]] StationError PrepareRestore(const QString& folder, BackupContents* contents,
-                                          const std::function<bool()>& cancelled = {});
+StationError PrepareRestore(const QString& folder, BackupContents* contents,
+                            const std::function<bool()>& cancelled = {});
 
 // Removes what PrepareRestore staged (the administrator said no).
 void DiscardRestore(const BackupContents& contents);
@@ -63,7 +63,7 @@ QString RestoreQuestion(const BackupContents& contents);
 // it beside the new one as a dated copy, renames the staged copy into place, moves the current
 // "photos" aside the same way and the staged pictures into "photos", and brings the restored
 // database to the current schema version. The next data-layer call opens the restored database.
-[[nodiscard]] StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
-                                         RestoreOutcome* outcome = nullptr);
+StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
+                           RestoreOutcome* outcome = nullptr);
 
 } // namespace zelkora::maintenance
