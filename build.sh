@@ -4,6 +4,8 @@
 #   ./build.sh test   install packages, build, run the tests
 #   ./build.sh package  install packages, build build-package/zelkora_<version>_amd64.deb
 # ZELKORA_SANITIZE=1 builds into build-asan with AddressSanitizer and UBSan.
+# ZELKORA_WERROR=1 makes compiler warnings fail the test build (CI sets it); `run` and `package`
+# never fail over a warning.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -28,6 +30,12 @@ if [ "$action" = package ]; then
     cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
                 -DZELKORA_BUILD_TESTS=OFF -DZELKORA_BUILD_BENCH=OFF)
 fi
+# Passed every time, so that a build folder configured by one action does not keep it for another.
+werror=OFF
+if [ "${ZELKORA_WERROR:-0}" = 1 ] && [ "$action" != run ] && [ "$action" != package ]; then
+    werror=ON
+fi
+cmake_args+=(-DZELKORA_WERROR=$werror)
 
 cmake -S . -B "$builddir" "${cmake_args[@]}"
 cmake --build "$builddir" --parallel "$(nproc)"

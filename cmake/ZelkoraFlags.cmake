@@ -9,7 +9,12 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 
 target_compile_options(zelkora_flags INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough -Werror)
+    -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+# Warnings fail the build only where asked (CI's test builds): a newer compiler's new warning
+# must not stop a station from being built and run, nor its package from being made.
+if(ZELKORA_WERROR)
+    target_compile_options(zelkora_flags INTERFACE -Werror)
+endif()
 
 target_compile_definitions(zelkora_flags INTERFACE
     QT_NO_CAST_FROM_ASCII

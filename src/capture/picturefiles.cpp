@@ -1,6 +1,7 @@
 #include "capture/picturefiles.h"
 
 #include "foundation/log.h"
+#include "util/errorcodes.h"
 #include "util/safefile.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ namespace {
 constexpr int kJpegQuality = 90;
 
 StationError pictureError(const QString& path, const QString& cause) {
-    return {75,
+    return {kErrFileAccess,
             QStringLiteral("Path/File access error: ") + path + QStringLiteral(" (") + cause +
                 QLatin1Char(')'),
             QStringLiteral("SaveJpeg")};

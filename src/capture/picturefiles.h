@@ -15,6 +15,6 @@ void CreateFolders(const QString& filePath);
 
 // Writes the picture to `path` as an ordinary JPEG, replacing the file only once the whole
 // picture is written. A null picture or a failed write is returned as an error naming the path.
-[[nodiscard]] StationError SaveJpeg(const QImage& picture, const QString& path);
+StationError SaveJpeg(const QImage& picture, const QString& path);
 
 } // namespace zelkora::capture

@@ -31,7 +31,7 @@ public:
 
     // SetRecordset: reads every card afresh. `newestRow`, when given, receives the row of the
     // card added last (the highest PredListID), -1 without cards. On failure the list is empty.
-    [[nodiscard]] StationError SetRecordset(int* newestRow = nullptr);
+    StationError SetRecordset(int* newestRow = nullptr);
 
     // The card of `row`, or nullptr outside the list.
     const RfidCard* card(int row) const;
@@ -73,7 +73,7 @@ struct SaveCardOutcome {
 SaveCardOutcome SaveRFIDCard(const CardEntry& entry);
 
 // Deletes the card with that PredListID.
-[[nodiscard]] StationError DeleteRFIDCard(qlonglong predListId);
+StationError DeleteRFIDCard(qlonglong predListId);
 
 // The card window's message texts.
 namespace cardtext {

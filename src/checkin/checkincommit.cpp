@@ -8,6 +8,7 @@
 #include "foundation/sharedroutines.h"
 #include "foundation/stationfolder.h"
 #include "settings/settingsstore.h"
+#include "util/errorcodes.h"
 
 namespace zelkora {
 
@@ -153,7 +154,7 @@ QString CheckInCommit::imagePath() const {
 
 StationError CheckInCommit::print() {
     if (!m_printer)
-        return {482, QStringLiteral("Printer error"), QStringLiteral("CheckInCommit")};
+        return {kErrPrinter, QStringLiteral("Printer error"), QStringLiteral("CheckInCommit")};
     printing::PrinterSettings printer;
     printer.deviceName = m_settings.Printer;
     if (m_paper) {

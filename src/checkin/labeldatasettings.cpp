@@ -1,5 +1,7 @@
 #include "checkin/labeldatasettings.h"
 
+#include "util/errorcodes.h"
+
 namespace zelkora {
 
 namespace {
@@ -52,7 +54,8 @@ LabelDataSettings ReadLabelDataSettings(const cVRAXSettings& s, int labelIndex) 
 
 StationError LoadLabelDataSettings(int labelIndex, LabelDataSettings* result) {
     if (labelIndex < 0 || labelIndex >= cVRAXSettings::kLabelTypeCount)
-        return {9, QStringLiteral("Subscript out of range"), QStringLiteral("InitLabelData")};
+        return {kErrSubscriptOutOfRange, QStringLiteral("Subscript out of range"),
+                QStringLiteral("InitLabelData")};
     cVRAXSettings settings;
     if (StationError e = settings.LoadValues(); e.isError())
         return e;

@@ -58,6 +58,6 @@ LabelDataSettings ReadLabelDataSettings(const cVRAXSettings& settings, int label
 
 // Creates a settings object, loads it and takes the snapshot of label type `labelIndex`. A label
 // index outside 0..6 or a load failure is returned and `result` is left unchanged.
-[[nodiscard]] StationError LoadLabelDataSettings(int labelIndex, LabelDataSettings* result);
+StationError LoadLabelDataSettings(int labelIndex, LabelDataSettings* result);
 
 } // namespace zelkora

@@ -61,7 +61,7 @@ CheckoutPeriod CheckoutPeriodAt(const QDateTime& now, qint16 logoutDays);
 // The TypeID values (0..6) of the label types that do not check in and out in one step.
 QList<int> CheckoutTypeList(const cVRAXSettings& settings);
 // Reads the settings afresh and returns their type list; a settings failure is returned.
-[[nodiscard]] StationError LoadCheckoutTypeList(QList<int>* types);
+StationError LoadCheckoutTypeList(QList<int>* types);
 
 // Where a page of the list ends: the sort column's value and the ID of its last row.
 struct CheckoutKey {
@@ -126,7 +126,6 @@ QString CheckoutParameterText(const CheckoutPeriod& period, const QString& sortC
 // visit is still open: a visit closed meanwhile (by another station, a card or the automatic
 // logout) keeps its check-out time and `alreadyClosed` is set. A failure leaves the visit as it
 // was.
-[[nodiscard]] StationError CheckOutVisit(qint32 id, const QDateTime& effective,
-                                         bool* alreadyClosed);
+StationError CheckOutVisit(qint32 id, const QDateTime& effective, bool* alreadyClosed);
 
 } // namespace zelkora

@@ -23,7 +23,7 @@ public:
 
     // Runs `query` afresh and reads its first page; the error of that read is returned (the
     // model is then empty).
-    [[nodiscard]] StationError setQuery(const CheckoutQuery& query);
+    StationError setQuery(const CheckoutQuery& query);
     const CheckoutQuery& query() const { return m_query; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -39,43 +39,41 @@ struct ExecResult {
 };
 
 // A table, view or stored select query by name, with its parameters: a detached read-only copy.
-[[nodiscard]] StationError RunSPReturnRS(const QString& name, const Parameters& parameters,
-                                         RecordSet* result);
+StationError RunSPReturnRS(const QString& name, const Parameters& parameters, RecordSet* result);
 // SQL text with its bound values: a detached read-only copy.
-[[nodiscard]] StationError RunSQLReturnRS(const QString& sql, RecordSet* result,
-                                          const QVariantList& values = {});
+StationError RunSQLReturnRS(const QString& sql, RecordSet* result, const QVariantList& values = {});
 // As RunSPReturnRS, but the rows can be changed and written back (UpdatableRecordSet).
-[[nodiscard]] StationError RunSPReturnRWRS(const QString& name, const Parameters& parameters,
-                                           UpdatableRecordSet* result);
+StationError RunSPReturnRWRS(const QString& name, const Parameters& parameters,
+                             UpdatableRecordSet* result);
 // As RunSQLReturnRS, but the rows can be changed and written back (UpdatableRecordSet).
-[[nodiscard]] StationError RunSQLReturnRWRS(const QString& sql, UpdatableRecordSet* result,
-                                            const QVariantList& values = {});
+StationError RunSQLReturnRWRS(const QString& sql, UpdatableRecordSet* result,
+                              const QVariantList& values = {});
 // Runs a stored action query (qAddLabel, qLogOut) with its parameters, by position, after the
 // null rule; an insert hands back its new row's ID in `outcome`. Visits are written through
 // AddVisit and CloseVisit (visitwrites.h), which know the order.
-[[nodiscard]] StationError RunSP(const QString& name, const Parameters& parameters,
-                                 ExecResult* outcome = nullptr);
+StationError RunSP(const QString& name, const Parameters& parameters,
+                   ExecResult* outcome = nullptr);
 // Runs one SQL statement that returns no rows.
-[[nodiscard]] StationError RunSQL(const QString& sql, const QVariantList& values = {},
-                                  ExecResult* outcome = nullptr);
+StationError RunSQL(const QString& sql, const QVariantList& values = {},
+                    ExecResult* outcome = nullptr);
 
 // Receives the rows of a forward-only read, `sliceRows` at a time; returns false to stop.
 using SliceHandler = std::function<bool(const RecordSet& slice)>;
 // Reads a select forward-only and hands its rows to `handler` in slices, for lists, reports
 // and exports over many rows; the statement is released when the rows end, when the handler
 // stops, and on failure. Only one slice is in memory at a time.
-[[nodiscard]] StationError RunSQLForEach(const QString& sql, const QVariantList& values,
-                                         int sliceRows, const SliceHandler& handler);
+StationError RunSQLForEach(const QString& sql, const QVariantList& values, int sliceRows,
+                           const SliceHandler& handler);
 
 // Replaces the definition of the view `name` with the select `sql` (one transaction).
-[[nodiscard]] StationError ModifyQuery(const QString& name, const QString& sql);
+StationError ModifyQuery(const QString& name, const QString& sql);
 
 // Runs `body` in one transaction: committed when it returns no error, else rolled back. Layer
 // calls inside it share the transaction; nested calls become savepoints. A `scope` narrower than
 // everything lets transactions of several stations on one server that cannot meet run side by
 // side (a swipe of one card beside a swipe of another); the body must keep within it.
-[[nodiscard]] StationError RunInTransaction(const std::function<StationError()>& body,
-                                            const WriteScope& scope = WriteScope::everything());
+StationError RunInTransaction(const std::function<StationError()>& body,
+                              const WriteScope& scope = WriteScope::everything());
 
 // What a caller must do after GetDBSetting or CheckDatabaseVersion; the caller tells the person.
 enum class DbOutcome {

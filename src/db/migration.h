@@ -57,7 +57,7 @@ struct StationFileCounts {
 
 // Counts the visits and cards of the SQLite database at `sqlitePath`, whichever engine is in
 // force.
-[[nodiscard]] StationError CountStationFile(const QString& sqlitePath, StationFileCounts* counts);
+StationError CountStationFile(const QString& sqlitePath, StationFileCounts* counts);
 
 // Moves a station to the server: copies the visits, cards, label types and settings rows of the
 // SQLite database at `sqlitePath` to `server` with their IDs (creating the schema there when it

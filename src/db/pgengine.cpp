@@ -172,11 +172,11 @@ StationError resultError(PGconn* conn, const PGresult* result, const QString& sq
     } else if (sqlState == QLatin1String("22P02") || sqlState == QLatin1String("22003")) {
         e.number = kErrTypeMismatch;
     } else if (sqlState == QLatin1String("55P03") || sqlState == QLatin1String("40P01")) {
-        e.number = 5; // as SQLite's "busy"
+        e.number = kErrDatabaseBusy;
         e.description =
             QStringLiteral("The database is locked by another program (%1).").arg(message);
     } else if (sqlState.startsWith(QLatin1String("23"))) {
-        e.number = 19; // as SQLite's "constraint failed"
+        e.number = kErrConstraint;
     } else if (sqlState == QLatin1String("42601") &&
                message.contains(QLatin1String("multiple commands"))) {
         e.description = QStringLiteral("Unable to execute multiple statements at a time");

@@ -58,7 +58,7 @@ public:
     }
     bool isModified() const;
     // Writes every changed row back; afterwards the set holds no pending changes.
-    [[nodiscard]] StationError UpdateBatch();
+    StationError UpdateBatch();
     // Forgets the pending changes.
     void CancelBatch();
 

@@ -49,6 +49,6 @@ struct AddedVisit {
 
 // Sets LogOutTime of visit `id` (wall-clock time), whether it was open or not; nothing else
 // changes. A visit that does not exist is no error.
-[[nodiscard]] StationError CloseVisit(qint32 id, const QDateTime& logOutTime);
+StationError CloseVisit(qint32 id, const QDateTime& logOutTime);
 
 } // namespace zelkora::db

@@ -2,6 +2,7 @@
 
 #include "devices/scanner.h"
 #include "util/error.h"
+#include "util/errorcodes.h"
 
 #include <QImage>
 #include <functional>
@@ -22,7 +23,7 @@ inline constexpr ScanArea kIdCardArea{0, 0, 3.5, 2.2};
 
 // Scanner errors are numbered from this base (the platform's object error base) and name this
 // source; only those are reported to the user.
-inline constexpr long kScannerErrorBase = -2147221504L; // 0x80040000 as a signed 32-bit value
+using zelkora::kScannerErrorBase;
 inline constexpr char kScannerErrorSource[] = "TwainPRO";
 
 // A scanner error as ScannerErrorMessage reports it: `code` above kScannerErrorBase, from the
@@ -39,12 +40,12 @@ public:
     using ErrorHandler = std::function<void(const StationError& error)>;
 
     // Opens the selected source for scanning.
-    [[nodiscard]] virtual StationError openSource() = 0;
-    [[nodiscard]] virtual StationError setScanArea(const ScanArea& area) = 0;
+    virtual StationError openSource() = 0;
+    virtual StationError setScanArea(const ScanArea& area) = 0;
     // Whether the source's own settings dialog is shown before scanning.
-    [[nodiscard]] virtual StationError setShowDialog(bool show) = 0;
+    virtual StationError setShowDialog(bool show) = 0;
     // Starts a scan; the picture reaches the image handler when it is done.
-    [[nodiscard]] virtual StationError startAcquisition() = 0;
+    virtual StationError startAcquisition() = 0;
     // Closes the source; harmless when it is not open.
     virtual void closeSource() = 0;
 

@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/programstate.h"
+#include "util/errorcodes.h"
 #include "util/safefile.h"
 #include "util/textfile.h"
 
@@ -43,7 +44,8 @@ std::optional<QString> ReadTextFile(const QString& path, StationError* error) {
     QFile file(path);
     if (!FileExists(path) || !file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = {53, QStringLiteral("File not found"), QStringLiteral("ReadTextFile")};
+            *error = {kErrFileNotFound, QStringLiteral("File not found"),
+                      QStringLiteral("ReadTextFile")};
         return std::nullopt;
     }
     return decodeText(file.readAll());
@@ -56,7 +58,7 @@ bool WriteTextFile(const QString& path, const QString& text, StationError* error
     if (file.open() && file.device().write(bytes) == bytes.size() && file.commit())
         return true;
     if (error)
-        *error = {75, QStringLiteral("Path/File access error: ") + file.errorString(),
+        *error = {kErrFileAccess, QStringLiteral("Path/File access error: ") + file.errorString(),
                   QStringLiteral("WriteTextFile")};
     return false;
 }

@@ -6,6 +6,7 @@
 #include "foundation/stationfolder.h"
 #include "maintenance/sqlitefiles.h"
 #include "util/copyfile.h"
+#include "util/errorcodes.h"
 #include "util/safefile.h"
 #include "util/stringsort.h"
 
@@ -19,8 +20,6 @@ namespace zelkora::maintenance {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-constexpr long kPathFileAccessError = 75;
-constexpr long kPathNotFound = 76;
 constexpr char kPhotos[] = "photos";
 constexpr char kSource[] = "BackupData";
 
@@ -38,7 +37,7 @@ StationError copyDatabase(const QString& source, const QString& target,
     if (std::rename(QFile::encodeName(partial).constData(),
                     QFile::encodeName(target).constData()) != 0) {
         RemoveWithCompanions(partial);
-        return {kPathFileAccessError,
+        return {kErrFileAccess,
                 QStringLiteral("Path/File access error: %1 cannot be replaced").arg(target),
                 QLatin1String(kSource)};
     }
@@ -49,7 +48,8 @@ StationError copyDatabase(const QString& source, const QString& target,
 StationError copyPhotos(const QString& folder, const QString& earlierBackup) {
     QString target = folder + QLatin1Char('/') + QLatin1String(kPhotos);
     if (QString why; !MakePrivateFolders(target, &why))
-        return {kPathNotFound, QStringLiteral("Path not found: %1 cannot be created").arg(target),
+        return {kErrPathNotFound,
+                QStringLiteral("Path not found: %1 cannot be created").arg(target),
                 QLatin1String(kSource)};
     QString source = GetAppPath() + QLatin1String(kPhotos);
     CopyFilesReport report;
@@ -64,7 +64,7 @@ StationError copyPhotos(const QString& folder, const QString& earlierBackup) {
                      .arg(report.copied)
                      .arg(earlierBackup));
     if (!report.targetExists)
-        return {kPathNotFound, QStringLiteral("Path not found: %1").arg(target),
+        return {kErrPathNotFound, QStringLiteral("Path not found: %1").arg(target),
                 QLatin1String(kSource)};
     return {};
 }
@@ -81,7 +81,7 @@ StationError BackupData(const QString& chosen, const std::function<bool()>& canc
     WriteLog(QStringLiteral("About to back up the data to ") + folder);
     // A folder made here holds visitors' data: the owner's alone.
     if (QString why; !MakePrivateFolders(folder, &why))
-        return {kPathNotFound, QStringLiteral("Path not found: %1").arg(why),
+        return {kErrPathNotFound, QStringLiteral("Path not found: %1").arg(why),
                 QLatin1String(kSource)};
     const QString target = folder + QLatin1Char('/') + QLatin1String(db::kDatabaseFileName);
     if (StationError error = copyDatabase(db::GetDatabasePath(), target, cancelled);

@@ -41,9 +41,8 @@ QString BackupFolder(const QString& chosen);
 // file of that name. `earlierBackup`, when given, is a folder this routine backed up to before:
 // a picture unchanged since is hard-linked from there instead of copied (pictures are never
 // changed in place, and a backup taken every day would otherwise copy them all every day).
-[[nodiscard]] StationError BackupData(const QString& chosen,
-                                      const std::function<bool()>& cancelled = {},
-                                      const QString& earlierBackup = {});
+StationError BackupData(const QString& chosen, const std::function<bool()>& cancelled = {},
+                        const QString& earlierBackup = {});
 
 // The "Backup Incomplete." message for `error`: its lines, with its number and description.
 QString BackupFailureText(const StationError& error);
@@ -54,7 +53,7 @@ bool IsEraseConfirmation(const std::optional<QString>& answer);
 // Deletes every visit in one transaction and, only once that committed, every file of the
 // station's "photos" folder. People, cards, label types and settings stay. A failed delete is
 // returned and no picture is touched.
-[[nodiscard]] StationError ClearAllData();
+StationError ClearAllData();
 
 // The import question for the file `path`.
 QString ImportQuestion(const QString& path);

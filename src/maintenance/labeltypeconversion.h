@@ -9,6 +9,6 @@ namespace zelkora {
 // view's select brought up to date; marked done by the setting "Conversion1Date", which
 // start-up checks before calling this. A database that cannot be opened fails with
 // db::kErrCannotOpen.
-[[nodiscard]] StationError ConvertLabelTypes();
+StationError ConvertLabelTypes();
 
 } // namespace zelkora

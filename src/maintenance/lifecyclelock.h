@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/errorcodes.h"
 
 #include <QString>
 #include <mutex>
@@ -13,7 +14,7 @@ namespace zelkora::maintenance {
 std::mutex& DataLifecycleMutex();
 
 // The error number of data-lifecycle work refused because another one holds the mutex.
-inline constexpr long kErrLifecycleBusy = 3736;
+using zelkora::kErrLifecycleBusy;
 // That refusal, from `routine`: nothing was changed.
 StationError LifecycleBusy(const QString& routine);
 

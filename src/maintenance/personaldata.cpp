@@ -7,6 +7,7 @@
 #include "maintenance/lifecyclelock.h"
 #include "maintenance/visitpictures.h"
 #include "util/dates.h"
+#include "util/errorcodes.h"
 #include "util/safefile.h"
 
 #include <QDir>
@@ -27,7 +28,8 @@ constexpr char kSource[] = "PersonalData";
 const QString kCrLf = QStringLiteral("\r\n");
 
 StationError fileError(const QString& what) {
-    return {75, QStringLiteral("Path/File access error: ") + what, QLatin1String(kSource)};
+    return {kErrFileAccess, QStringLiteral("Path/File access error: ") + what,
+            QLatin1String(kSource)};
 }
 
 QString text(const QVariant& value) {
@@ -279,7 +281,7 @@ StationError ErasePerson(const PersonRecords& records, EraseCounts* counts) {
         if (result.value(0, 0).toInt() == 0)
             break;
         if (attempt == 50)
-            return {5, // SQLITE_BUSY
+            return {kErrDatabaseBusy,
                     QStringLiteral("The erased rows are gone from the database, but its "
                                    "write-ahead log could not be emptied: another program is "
                                    "reading it. Try again once it has closed."),

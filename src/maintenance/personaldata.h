@@ -50,14 +50,13 @@ inline constexpr int kPersonVisitLimit = 5000;
 // The visits whose name contains `name` (letter case ignored), or whose card number is `card`,
 // and the registered cards whose first and last name contain `name` or whose number is `card`.
 // An empty `name` or `card` is not searched for; both empty find nothing.
-[[nodiscard]] StationError FindPerson(const QString& name, const QString& card,
-                                      PersonRecords* found);
+StationError FindPerson(const QString& name, const QString& card, PersonRecords* found);
 
 // Writes the records into a new folder "zelkora-personal-data-YYYY-MM-DD-HHMMSS" in `folder`
 // (owner-only): "visits.txt" and "cards.txt" (tab-separated, a header line, UTF-8, CR LF) and the
 // visits' pictures in "pictures". The folder appears only when complete; its path in `exportedTo`.
-[[nodiscard]] StationError ExportPerson(const PersonRecords& records, const QString& folder,
-                                        const QDateTime& now, QString* exportedTo = nullptr);
+StationError ExportPerson(const PersonRecords& records, const QString& folder, const QDateTime& now,
+                          QString* exportedTo = nullptr);
 
 // What an erasure removed.
 struct EraseCounts {
@@ -71,6 +70,6 @@ struct EraseCounts {
 // with only what is left and a checkpoint that empties the write-ahead log, so that no byte of
 // the erased rows stays in either file. Runs on the calling thread's connection (a worker's: it
 // waits for DataLifecycleMutex()). Other connections must not hold a read open meanwhile.
-[[nodiscard]] StationError ErasePerson(const PersonRecords& records, EraseCounts* counts = nullptr);
+StationError ErasePerson(const PersonRecords& records, EraseCounts* counts = nullptr);
 
 } // namespace zelkora::maintenance

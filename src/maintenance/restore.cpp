@@ -9,6 +9,7 @@
 #include "maintenance/visitpictures.h"
 #include "util/copyfile.h"
 #include "util/dates.h"
+#include "util/errorcodes.h"
 #include "util/safefile.h"
 
 #include <QDir>
@@ -35,7 +36,8 @@ StationError refused(long number, const QString& why) {
 }
 
 StationError fileError(const QString& what) {
-    return {75, QStringLiteral("Path/File access error: ") + what, QLatin1String(kSource)};
+    return {kErrFileAccess, QStringLiteral("Path/File access error: ") + what,
+            QLatin1String(kSource)};
 }
 
 QString systemError() {
@@ -206,7 +208,7 @@ StationError PrepareRestore(const QString& chosen, BackupContents* contents,
     if (StationError error =
             OnlineCopy(source, contents->staged, QLatin1String(kSource), {256, 0}, cancelled);
         error.isError()) {
-        if (error.number != 18) {
+        if (error.number != kErrCancelled) {
             error = refused(kErrDamagedBackup,
                             QStringLiteral("The backup's database %1 is damaged or no database: "
                                            "%2")

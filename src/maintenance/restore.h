@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/errorcodes.h"
 
 #include <QDateTime>
 #include <QString>
@@ -34,19 +35,19 @@ struct RestoreOutcome {
     QString keptPhotos;   // "photos-replaced-YYYY-MM-DD-HHMMSS", empty when there were none
 };
 
-// Error numbers of a refused backup.
-inline constexpr long kErrNotABackup = 3044;    // no database in the folder, or not one of ours
-inline constexpr long kErrDamagedBackup = 3049; // the copy fails the engine's checks
-inline constexpr long kErrNewerBackup = 3045;   // a schema this station cannot open
-inline constexpr long kErrRestoreBusy = 3734;   // the station's database is in use elsewhere
+// Error numbers of a refused backup (util/errorcodes.h).
+using zelkora::kErrDamagedBackup;
+using zelkora::kErrNewerBackup;
+using zelkora::kErrNotABackup;
+using zelkora::kErrRestoreBusy;
 
 // Copies the backup in `folder` into the station folder under staging names and checks the
 // copy: the engine's integrity check, the tables and columns of the station's schema, a schema
 // version this station can open; counts what it holds. A refused backup is returned with its
 // reason (kErrNotABackup, kErrDamagedBackup, kErrNewerBackup) and leaves nothing behind.
 // Runs on a worker; `cancelled` is asked while the database is copied.
-[[nodiscard]] StationError PrepareRestore(const QString& folder, BackupContents* contents,
-                                          const std::function<bool()>& cancelled = {});
+StationError PrepareRestore(const QString& folder, BackupContents* contents,
+                            const std::function<bool()>& cancelled = {});
 
 // Removes what PrepareRestore staged (the administrator said no).
 void DiscardRestore(const BackupContents& contents);
@@ -62,7 +63,7 @@ QString RestoreQuestion(const BackupContents& contents);
 // it beside the new one as a dated copy, renames the staged copy into place, moves the current
 // "photos" aside the same way and the staged pictures into "photos", and brings the restored
 // database to the current schema version. The next data-layer call opens the restored database.
-[[nodiscard]] StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
-                                         RestoreOutcome* outcome = nullptr);
+StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
+                           RestoreOutcome* outcome = nullptr);
 
 } // namespace zelkora::maintenance

@@ -41,8 +41,8 @@ inline constexpr int kPurgeBatch = 500;
 // An open visit is never touched, however old. The counts go to the log per label type and are
 // returned in `counts` (what was done before a failure included). `cancelled`, when given, is
 // asked between batches. Runs on the calling thread's connection.
-[[nodiscard]] StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now,
-                                        PurgeCounts* counts = nullptr,
-                                        const std::function<bool()>& cancelled = {});
+StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now,
+                          PurgeCounts* counts = nullptr,
+                          const std::function<bool()>& cancelled = {});
 
 } // namespace zelkora::maintenance

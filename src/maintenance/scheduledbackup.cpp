@@ -7,6 +7,7 @@
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 #include "util/dates.h"
+#include "util/errorcodes.h"
 #include "util/safefile.h"
 
 #include <QDir>
@@ -52,7 +53,8 @@ bool olderFirst(const QString& a, const QString& b) {
 }
 
 StationError folderError(const QString& what) {
-    return {75, QStringLiteral("Path/File access error: ") + what, QLatin1String(kSource)};
+    return {kErrFileAccess, QStringLiteral("Path/File access error: ") + what,
+            QLatin1String(kSource)};
 }
 
 } // namespace

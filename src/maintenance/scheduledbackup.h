@@ -59,9 +59,9 @@ struct DatedBackup {
 // beyond `keep`. A failure leaves no partial folder and removes nothing. `cancelled` is asked
 // while the database is copied. Pictures unchanged since the newest dated backup are linked to
 // its files rather than copied again.
-[[nodiscard]] StationError MakeDatedBackup(const QString& folder, const QDateTime& when, int keep,
-                                           DatedBackup* made = nullptr,
-                                           const std::function<bool()>& cancelled = {});
+StationError MakeDatedBackup(const QString& folder, const QDateTime& when, int keep,
+                             DatedBackup* made = nullptr,
+                             const std::function<bool()>& cancelled = {});
 
 // Records the outcome of the scheduled backup tried at `when` in the settings store and the log:
 // success sets "BackupLastDone" and clears "BackupLastFailure"; a failure sets

@@ -1,6 +1,7 @@
 #include "maintenance/sqlitefiles.h"
 
 #include "db/accessdatabase.h"
+#include "util/errorcodes.h"
 
 #include <QFile>
 #include <cerrno>
@@ -12,9 +13,6 @@
 namespace zelkora::maintenance {
 
 namespace {
-
-// The runtime's "User interrupt occurred".
-constexpr long kErrCancelled = 18;
 
 StationError sqliteError(sqlite3* db, int code, const QString& what, const QString& source) {
     const QString message =
@@ -76,7 +74,7 @@ bool CreatePrivateFile(const QString& path, StationError* error, const QString& 
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        *error = {75,
+        *error = {kErrFileAccess,
                   QStringLiteral("Path/File access error: %1 cannot be created (%2)")
                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
                   source};
@@ -174,7 +172,7 @@ StationError OnlineCopy(const QString& source, const QString& target, const QStr
             IntegrityOk(to.get(), &error, errorSource);
     }
     if (!error.isError() && !SyncToDisk(target))
-        error = {75,
+        error = {kErrFileAccess,
                  QStringLiteral("Path/File access error: %1 cannot be written to disk (%2)")
                      .arg(target, QString::fromLocal8Bit(std::strerror(errno))),
                  errorSource};

@@ -6,6 +6,7 @@
 
 #include "printing/report.h"
 #include "util/error.h"
+#include "util/errorcodes.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,11 +14,11 @@
 
 namespace zelkora::printing {
 
-// Error numbers of the printing layer, with the platform's meanings.
-inline constexpr long kErrPrinterNotFound = 484; // no such printer or no printing system
-inline constexpr long kErrPrinter = 482;         // the printer or the report failed
-inline constexpr long kErrFileAccess = 75;       // a file could not be written
-inline constexpr long kErrCancelled = 18;        // "User interrupt occurred": the user stopped it
+// Error numbers of the printing layer (util/errorcodes.h).
+using zelkora::kErrCancelled;
+using zelkora::kErrFileAccess;
+using zelkora::kErrPrinter;
+using zelkora::kErrPrinterNotFound;
 
 // The paper roll and paper size choices, in the order the settings store their positions.
 QStringList PaperRollChoices();

@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "settings/settingsstore.h"
+#include "util/errorcodes.h"
 
 #include <algorithm>
 #include <optional>
@@ -207,7 +208,7 @@ StationError DefaultsEditModel::saveDirect() const {
     qsizetype failedAt = 0;
     if (SaveSettings(values, &why, &failedAt))
         return {};
-    return {75,
+    return {kErrFileAccess,
             QStringLiteral("Path/File access error: the setting \"%1\" could not be saved (%2)")
                 .arg(values.value(failedAt).first, why),
             QStringLiteral("DefaultsEditModel.save")};

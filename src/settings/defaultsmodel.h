@@ -59,7 +59,7 @@ public:
 
     // Loads the settings and shows the global part and label type 1. A settings store that
     // cannot be read is returned; nothing is written then beyond what the load itself upgrades.
-    [[nodiscard]] StationError open();
+    StationError open();
 
     // The state of the control named `name`; an empty state for a name the dialog does not have.
     const ControlState& control(const QString& name) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/errorcodes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,10 +25,8 @@ enum RegistryType : qint32 {
     RegMultiSz = 7,
 };
 
-// Error numbers cRegistry raises.
-inline constexpr long kRegistryError = 26001;
-inline constexpr long kRegistryWriteError = -2147194455;       // object error base + 27049
-inline constexpr long kRegistryEnumerationError = -2147194454; // object error base + 27050
+// cRegistry raises kRegistryError, kRegistryWriteError and kRegistryEnumerationError
+// (util/errorcodes.h).
 
 // Platform result codes of the store below, numbered as the Windows registry numbers them so
 // that codes in messages mean the same on every station.

@@ -1,6 +1,7 @@
 #include "settings/vraxsettings.h"
 
 #include "settings/settingsstore.h"
+#include "util/errorcodes.h"
 
 #include <QtGlobal>
 #include <cmath>
@@ -40,11 +41,6 @@ QString viewText(std::string_view view) {
     return QString::fromLatin1(view.data(), static_cast<qsizetype>(view.size()));
 }
 
-// The station's runtime error numbers: Overflow, Type mismatch, Path/File access error.
-constexpr long kOverflow = 6;
-constexpr long kTypeMismatch = 13;
-constexpr long kFileAccessError = 75;
-
 const QString kBr = QStringLiteral("<BR>");
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -75,7 +71,7 @@ std::optional<qint16> roundToInt16(const QString& stored, bool* overflow) {
 
 StationError conversionError(long number, const QString& key, const QString& stored) {
     const QString what =
-        number == kOverflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch");
+        number == kErrOverflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch");
     return {number, QStringLiteral("%1: the setting \"%2\" holds \"%3\"").arg(what, key, stored),
             QStringLiteral("cVRAXSettings.LoadValues")};
 }
@@ -160,7 +156,7 @@ StationError cVRAXSettings::readValue(const StoreSnapshot& store, Value& into,
     case SettingEncoding::Flag: {
         const std::optional<bool> flag = settingcodec::parseFlag(stored);
         if (!flag)
-            return conversionError(kTypeMismatch, key, stored);
+            return conversionError(kErrTypeMismatch, key, stored);
         setFlag(into, *flag);
         break;
     }
@@ -168,7 +164,7 @@ StationError cVRAXSettings::readValue(const StoreSnapshot& store, Value& into,
         bool overflow = false;
         const std::optional<qint16> number = roundToInt16(stored, &overflow);
         if (!number)
-            return conversionError(overflow ? kOverflow : kTypeMismatch, key, stored);
+            return conversionError(overflow ? kErrOverflow : kErrTypeMismatch, key, stored);
         into.number = *number;
         break;
     }
@@ -197,7 +193,7 @@ StationError cVRAXSettings::writeValues(const QList<std::pair<QString, QString>>
     if (SaveSettings(values, &why, &failedAt))
         return {};
     const QString key = values.isEmpty() ? QString() : values.at(failedAt).first;
-    return {kFileAccessError,
+    return {kErrFileAccess,
             QStringLiteral("Path/File access error: the setting \"%1\" could not be saved (%2)")
                 .arg(key, why),
             QString::fromLatin1(source)};

@@ -115,11 +115,11 @@ public:
     // A value that cannot be converted stops the load with an error naming its key (settings
     // read before it keep their new values, the rest their old ones); a failed write-back is
     // returned after all settings were read.
-    [[nodiscard]] StationError LoadValues();
+    StationError LoadValues();
     // Writes every setting to the store in the fixed key order, as one batch. A failure is
     // returned naming the key it stopped at; keys before it are written (when the store file
     // itself cannot be written, that is the first key and nothing is written).
-    [[nodiscard]] StationError SaveValues() const;
+    StationError SaveValues() const;
 
 #define ZELKORA_X(name, enc)                                                                       \
     ZELKORA_SETTING_GET_##enc name() const {                                                       \

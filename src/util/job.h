@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/errorcodes.h"
 
 #include <QMutex>
 #include <QObject>
@@ -58,7 +59,7 @@ public:
     ~Job() override;
 
     // Error number of work that ended with an exception ("Internal error").
-    static constexpr long kErrFailed = 51;
+    static constexpr long kErrFailed = zelkora::kErrFailed;
 
     // Runs `work(JobControl&)` on the worker thread and then `deliver(result)` on this object's
     // thread. An exception escaping `work` delivers nothing; failure() tells what it was. A job

@@ -6,6 +6,7 @@
 #include "settings/settingsstore.h"
 #include "support/controls.h"
 #include "support/scriptedprompter.h"
+#include "util/errorcodes.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -125,7 +126,7 @@ TEST_F(LogOutWindowTest, EmptyListDisablesCheckOutButStillPrints) {
     EXPECT_EQ(printed[0].query.sql(), window.currentQuery().sql());
 
     // A report error is shown; the window stays.
-    printError = {482, QStringLiteral("The printer is on fire"), QStringLiteral("rpt")};
+    printError = {kErrPrinter, QStringLiteral("The printer is on fire"), QStringLiteral("rpt")};
     child<QPushButton>(window, "btnPrint")->click();
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].code, 16);

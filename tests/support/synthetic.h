@@ -3,6 +3,7 @@
 #include "checkin/label/reportinfo.h"
 #include "devices/framesource.h"
 #include "devices/idscanner.h"
+#include "util/errorcodes.h"
 
 #include <QColor>
 #include <QImage>
@@ -100,7 +101,8 @@ public:
                             bool preview) override {
         ++attempts;
         if (failing)
-            return {482, QStringLiteral("Printer error"), QStringLiteral("RecordingBadgePrinter")};
+            return {kErrPrinter, QStringLiteral("Printer error"),
+                    QStringLiteral("RecordingBadgePrinter")};
         prints.append({info, printer, preview});
         return {};
     }

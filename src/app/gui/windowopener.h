@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/errorcodes.h"
 
 #include <QWidget>
 #include <array>
@@ -56,7 +57,7 @@ public:
     StationError open(StationWindow window, QWidget* owner, int labelIndex) override {
         const OpenFunction& function = m_open.at(slot(window));
         if (!function)
-            return {5, QStringLiteral("Invalid procedure call or argument"),
+            return {kErrInvalidCall, QStringLiteral("Invalid procedure call or argument"),
                     QStringLiteral("WindowRegistry")};
         return function(owner, labelIndex);
     }

@@ -2,6 +2,7 @@
 
 #include "devices/scanner.h"
 #include "foundation/log.h"
+#include "util/errorcodes.h"
 
 #include <cfloat>
 #include <cmath>
@@ -16,10 +17,6 @@ namespace zelkora::home {
 
 namespace {
 
-constexpr long kOverflow = 6;
-constexpr long kTypeMismatch = 13;
-constexpr long kInvalidPropertyValue = 380;
-
 // A value of the layout file, converted as the layout needs it.
 enum class Kind { Whole, Decimal };
 
@@ -33,17 +30,17 @@ Parsed parseValue(const QString& text, Kind kind, const QString& section, const 
     bool ok = false;
     const double number = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(number))
-        return {0, {kTypeMismatch, QStringLiteral("Type mismatch"), source}};
+        return {0, {kErrTypeMismatch, QStringLiteral("Type mismatch"), source}};
     if (kind == Kind::Whole) {
         // A whole number is a 16-bit integer, halves to even.
         const double whole = Nearest(number);
         if (whole < std::numeric_limits<qint16>::min() ||
             whole > std::numeric_limits<qint16>::max())
-            return {0, {kOverflow, QStringLiteral("Overflow"), source}};
+            return {0, {kErrOverflow, QStringLiteral("Overflow"), source}};
         return {whole, {}};
     }
     if (std::fabs(number) > FLT_MAX)
-        return {0, {kOverflow, QStringLiteral("Overflow"), source}};
+        return {0, {kErrOverflow, QStringLiteral("Overflow"), source}};
     return {number, {}};
 }
 
@@ -76,7 +73,7 @@ QString keySource(const QString& section, const char* key) {
 }
 
 StationError offWindow(const QString& section, const char* key) {
-    return {kInvalidPropertyValue, QStringLiteral("Invalid property value"),
+    return {kErrInvalidPropertyValue, QStringLiteral("Invalid property value"),
             keySource(section, key)};
 }
 

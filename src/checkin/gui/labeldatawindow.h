@@ -39,7 +39,7 @@ public:
 
     // Configures the window for label type `labelIndex` (0..6) from freshly loaded settings;
     // must be called once before the window is shown. A settings failure is returned.
-    [[nodiscard]] StationError InitLabelData(int labelIndex);
+    StationError InitLabelData(int labelIndex);
 
     // The window's state, for the home screen's tests and for support.
     bool scannerReady() const { return m_scannerReady; }
@@ -130,8 +130,7 @@ private:
 // over `owner`, configures it and shows it modally until it closes. A window whose settings
 // cannot be read is not shown; the error is returned for the caller to report. The first form
 // uses the program's services (checkInServices()).
-[[nodiscard]] StationError OpenLabelData(int labelIndex, QWidget* owner);
-[[nodiscard]] StationError OpenLabelData(int labelIndex, QWidget* owner,
-                                         const CheckInServices& services);
+StationError OpenLabelData(int labelIndex, QWidget* owner);
+StationError OpenLabelData(int labelIndex, QWidget* owner, const CheckInServices& services);
 
 } // namespace zelkora

@@ -1,5 +1,7 @@
 #include "checkin/label/badgebarcode.h"
 
+#include "util/errorcodes.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -10,16 +12,13 @@ namespace zelkora::label {
 
 namespace {
 
-// The badge's barcode could not be made: the same number as a report that failed.
-constexpr long kErrBarcode = 482;
-
 struct SymbolDeleter {
     void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
 };
 using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
 StationError zintError(const zint_symbol& symbol) {
-    return {kErrBarcode,
+    return {kErrPrinter,
             QStringLiteral("The badge's barcode cannot be made: ") +
                 QString::fromUtf8(symbol.errtxt),
             QStringLiteral("EncodeCode128")};
@@ -34,7 +33,7 @@ StationError EncodeCode128(const QString& text, BarcodeBars* bars) {
     *bars = {};
     const Symbol symbol(ZBarcode_Create());
     if (!symbol)
-        return {kErrBarcode, QStringLiteral("Out of memory for the badge's barcode."),
+        return {kErrPrinter, QStringLiteral("Out of memory for the badge's barcode."),
                 QStringLiteral("EncodeCode128")};
     symbol->symbology = BARCODE_CODE128;
     // The text is handed over as UTF-8 and zint turns it into Code 128's Latin-1, refusing

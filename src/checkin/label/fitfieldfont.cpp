@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "settings/settingsstore.h"
+#include "util/errorcodes.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -65,7 +66,7 @@ bool DeviceTextMeasurer::measure(const QString& text, double* width, double* hei
                                  StationError* error) {
     if (!m_device || m_device->logicalDpiX() <= 0 || m_device->logicalDpiY() <= 0) {
         if (error)
-            *error = {482, QStringLiteral("Printer error"), QStringLiteral("TextFits")};
+            *error = {kErrPrinter, QStringLiteral("Printer error"), QStringLiteral("TextFits")};
         return false;
     }
     QFont font(m_font.name);

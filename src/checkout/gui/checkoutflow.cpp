@@ -6,6 +6,7 @@
 #include "devices/prompter.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
+#include "util/errorcodes.h"
 
 #include <limits>
 
@@ -18,7 +19,7 @@ CheckOutOutcome RunCheckOut(const QVariant& id, const QVariant& checkIn,
     const qlonglong visit = id.toLongLong(&idOk);
     if (!in.isValid() || !idOk || visit < std::numeric_limits<qint32>::min() ||
         visit > std::numeric_limits<qint32>::max()) {
-        ShowMessage(CheckoutErrorText({13, QStringLiteral("Type mismatch"), {}}),
+        ShowMessage(CheckoutErrorText({kErrTypeMismatch, QStringLiteral("Type mismatch"), {}}),
                     MsgOk | MsgCritical, {}, true);
         return CheckOutOutcome::Stayed;
     }

@@ -39,7 +39,7 @@ struct LogOutServices {
 rptCheckoutSummary CheckoutSummaryFor(const CheckoutPrintJob& job);
 // Shows the check-out summary of `job` in the report preview over `owner`, on the job's
 // printer; a print the user cancelled is no error.
-[[nodiscard]] StationError PreviewCheckoutSummary(QWidget* owner, const CheckoutPrintJob& job);
+StationError PreviewCheckoutSummary(QWidget* owner, const CheckoutPrintJob& job);
 
 // The product's services: the time capture window and the check-out summary preview.
 LogOutServices DefaultLogOutServices();
@@ -92,7 +92,7 @@ private:
 
 // The home screen's check-out button: runs the window's load step, shows it modally over
 // `owner` and returns once it has closed. Errors inside the window are shown there.
-[[nodiscard]] StationError OpenLogOut(QWidget* owner);
-[[nodiscard]] StationError OpenLogOut(QWidget* owner, const LogOutServices& services);
+StationError OpenLogOut(QWidget* owner);
+StationError OpenLogOut(QWidget* owner, const LogOutServices& services);
 
 } // namespace zelkora

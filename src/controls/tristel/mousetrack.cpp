@@ -1,6 +1,7 @@
 #include "controls/tristel/mousetrack.h"
 
 #include "controls/common/eventcodes.h"
+#include "util/errorcodes.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -108,7 +109,7 @@ bool cMouseTrack::StartMouseTracking() {
     if (m_tracking)
         return true;
     if (!m_window) {
-        m_lastError = {5, QStringLiteral("Invalid procedure call or argument")};
+        m_lastError = {kErrInvalidCall, QStringLiteral("Invalid procedure call or argument")};
         return false;
     }
     m_tracking = true;

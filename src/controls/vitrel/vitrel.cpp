@@ -8,6 +8,7 @@
 #include "controls/vitrel/captionlayout.h"
 #include "controls/vitrel/surfacemask.h"
 #include "controls/vitrel/vitrelaccessible.h"
+#include "util/errorcodes.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -27,9 +28,6 @@ namespace {
 constexpr std::array<QPoint, 2> InitialCaptionTwips{QPoint(750, 293), QPoint(750, 1133)};
 // A new control without a picture is this big, in twips.
 constexpr int PlaceholderTwips = 1500;
-constexpr int RunTimeOnlyError = 382;
-constexpr int InvalidValueError = 380;
-constexpr int OverflowError = 6;
 
 QString defaultCaption(int line) {
     return line == 0 ? QStringLiteral("Line1") : QStringLiteral("Line2");
@@ -143,10 +141,10 @@ void Vitrel::notifyNameChanged() {
 bool Vitrel::setImageIndex(int imageIndex) {
     if (imageIndex < std::numeric_limits<qint16>::min() ||
         imageIndex > std::numeric_limits<qint16>::max())
-        return fail(OverflowError, QStringLiteral("Overflow"));
+        return fail(kErrOverflow, QStringLiteral("Overflow"));
     // The host's layout (a form's setup code) sets design-time values before the first show.
     if (m_shown && !m_designMode && !m_loading)
-        return fail(RunTimeOnlyError, QStringLiteral("Let/Set not supported at run time."));
+        return fail(kErrNotAtRunTime, QStringLiteral("Let/Set not supported at run time."));
     m_imageIndex = static_cast<qint16>(imageIndex);
     succeed();
     notifyChanged(QStringLiteral("ImageIndex"));
@@ -167,7 +165,7 @@ void Vitrel::setAutoAdjustLabels(bool autoAdjust) {
 
 bool Vitrel::setBorderStyle(pbBorderstyle style) {
     if (style != NoBorder && style != FixedSingle)
-        return fail(InvalidValueError, QStringLiteral("Invalid property value"));
+        return fail(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
     m_borderStyle = style;
     const int border = style == FixedSingle ? 1 : 0;
     setContentsMargins(border, border, border, border);
@@ -181,7 +179,7 @@ bool Vitrel::setBorderStyle(pbBorderstyle style) {
 
 bool Vitrel::setBackStyle(pbBackStyle style) {
     if (style != Transparent && style != Opaque)
-        return fail(InvalidValueError, QStringLiteral("Invalid property value"));
+        return fail(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
     m_backStyle = style;
     updateSurfaceMask();
     update();
@@ -198,7 +196,7 @@ void Vitrel::setMouseIcon(const QPixmap& icon) {
 
 bool Vitrel::setMousePointer(int pointer) {
     if (!isMousePointerCode(pointer))
-        return fail(InvalidValueError, QStringLiteral("Invalid property value"));
+        return fail(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
     m_mousePointer = pointer;
     applyCursor();
     succeed();
@@ -473,7 +471,7 @@ bool Vitrel::loadProperties(const PropertyBag& bag) {
         imageIndex <= std::numeric_limits<qint16>::max())
         m_imageIndex = static_cast<qint16>(imageIndex);
     else
-        check(fail(OverflowError, QStringLiteral("Overflow")));
+        check(fail(kErrOverflow, QStringLiteral("Overflow")));
 
     updateSurfaceMask();
     notifyNameChanged();

@@ -167,7 +167,7 @@ QImage ScanImage(const QList<ScanFrame>& frames) {
 
 StationError StatusError(SANE_Status status, const QString& what) {
     if (status == SANE_STATUS_CANCELLED)
-        return ScannerError(kCodeCancelled, what);
+        return ScannerError(kScannerCodeCancelled, what);
     const char* words = sane_strstatus(status);
     return ScannerError(static_cast<long>(status),
                         what + QLatin1Char('\n') +

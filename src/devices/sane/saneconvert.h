@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/errorcodes.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -35,11 +36,9 @@ struct ScanFrame {
 // height (lines -1) is as high as its whole lines. A null image for what it cannot read.
 QImage ScanImage(const QList<ScanFrame>& frames);
 
-// The scanner component's codes: a SANE status keeps its number (6 for a jammed feeder), a
-// cancelled scan is the silent code 1000, and the back end's own failures follow.
-inline constexpr long kCodeCancelled = 1000;
-inline constexpr long kCodeNoScannerSelected = 101;
-inline constexpr long kCodeUnreadablePicture = 102;
+// The scanner component's codes (util/errorcodes.h): a SANE status keeps its number (6 for a
+// jammed feeder), a cancelled scan is the silent code kScannerCodeCancelled, and the back end's
+// own failures follow.
 
 // A SANE status as a scanner error: `what` failed (first line), then SANE's own words for the
 // status (second line), so that the message reads "6: The scan could not be read.  Document

@@ -280,7 +280,7 @@ void scan(SaneIdScanner::Device& device, const ScanRequest& request,
             total += length;
             if (total > kMostBytes) {
                 sane_cancel(handle);
-                *error = ScannerError(kCodeUnreadablePicture,
+                *error = ScannerError(kScannerCodeUnreadablePicture,
                                       QStringLiteral("The scanned picture is too large."));
                 return;
             }
@@ -301,7 +301,7 @@ void scan(SaneIdScanner::Device& device, const ScanRequest& request,
     *image = ScanImage(frames);
     if (image->isNull()) {
         const SANE_Parameters& p = frames.first().parameters;
-        *error = ScannerError(kCodeUnreadablePicture,
+        *error = ScannerError(kScannerCodeUnreadablePicture,
                               QStringLiteral("The scanned picture could not be read.\nFormat %1, "
                                              "depth %2, %3 frame(s)")
                                   .arg(p.format)
@@ -388,7 +388,7 @@ bool SaneIdScanner::selectSource(int index) {
 
 StationError SaneIdScanner::openSource() {
     if (!m_selected)
-        return ScannerError(kCodeNoScannerSelected,
+        return ScannerError(kScannerCodeNoScannerSelected,
                             QStringLiteral("No scanner is selected.\nThe scanner model was not "
                                            "found when the window opened."));
     // The scanner itself is opened by the first scan, on the SANE thread.

@@ -3,6 +3,7 @@
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "util/dates.h"
+#include "util/errorcodes.h"
 #include "util/safefile.h"
 
 #include <QLocale>
@@ -13,8 +14,6 @@ namespace zelkora::reports {
 
 namespace {
 
-// Error number of a file that cannot be written ("Path/File access error").
-constexpr long kErrFileAccess = 75;
 // Rows per slice of the forward-only read: one progress call each.
 constexpr int kSliceRows = 1000;
 

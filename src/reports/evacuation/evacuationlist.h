@@ -46,8 +46,8 @@ QString EvacuationTypeTitle(const QStringList& titles, int typeId);
 
 // Reads every open visit of the database (all stations sharing it), grouped by label type and
 // titled from `titles` (index = TypeID), taken now (Clock::current()).
-[[nodiscard]] StationError LoadEvacuationList(const QString& stationName, const QStringList& titles,
-                                              EvacuationList* list);
+StationError LoadEvacuationList(const QString& stationName, const QStringList& titles,
+                                EvacuationList* list);
 
 // The evacuation list on portrait Letter pages: the station, the time taken and the total in
 // the header of each page; per label type a heading with its count, then one line per person
@@ -93,7 +93,7 @@ struct EvacuationSettings {
     QStringList titles;
     QString reportPrinter;
 };
-[[nodiscard]] StationError LoadEvacuationSettings(EvacuationSettings* settings);
+StationError LoadEvacuationSettings(EvacuationSettings* settings);
 
 // The folder the lists are kept in: the station folder's "evacuation".
 QString EvacuationFolder();
@@ -111,13 +111,11 @@ struct EvacuationTaken {
 // The action behind the key: reads the settings and every open visit, saves the list as a PDF
 // in EvacuationFolder() and writes "Evacuation list taken: N on site" to the diagnostic log.
 // Printing and showing it are the caller's. A failure is logged and returned.
-[[nodiscard]] StationError TakeEvacuationList(EvacuationTaken* taken);
+StationError TakeEvacuationList(EvacuationTaken* taken);
 // As above with the settings already read: the part that may run on a worker thread.
-[[nodiscard]] StationError TakeEvacuationList(const EvacuationSettings& settings,
-                                              EvacuationTaken* taken);
+StationError TakeEvacuationList(const EvacuationSettings& settings, EvacuationTaken* taken);
 
 // Prints the list on the report printer (the CUPS default queue when none is set).
-[[nodiscard]] StationError PrintEvacuationList(EvacuationReport& report,
-                                               const QString& reportPrinter);
+StationError PrintEvacuationList(EvacuationReport& report, const QString& reportPrinter);
 
 } // namespace zelkora

@@ -8,6 +8,7 @@
 #include "maintenance/datamaintenance.h"
 #include "printing/changeprinter.h"
 #include "settings/gui/databasegroup.h"
+#include "util/errorcodes.h"
 #include "util/gui/hourglass.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
@@ -546,7 +547,7 @@ void DefaultsWindow::saveSettings() {
     }
     if (QString why; !m_database->save(&why)) {
         ShowFailure(QStringLiteral("The settings could not be saved."),
-                    StationError{3000, why, QStringLiteral("Zelkora")});
+                    StationError{kErrDataLayer, why, QStringLiteral("Zelkora")});
         return;
     }
     accept();

@@ -4,6 +4,7 @@
 #include "checkin/label/labelfonts.h"
 #include "settings/settingsstore.h"
 #include "support/testenv.h"
+#include "util/errorcodes.h"
 
 #include <QPdfWriter>
 #include <QStringList>
@@ -30,7 +31,7 @@ public:
     PrinterFont font() const override { return m_font; }
     bool measure(const QString& text, double* w, double* h, StationError* error) override {
         if (fail) {
-            *error = {482, QStringLiteral("Printer error"), {}};
+            *error = {kErrPrinter, QStringLiteral("Printer error"), {}};
             return false;
         }
         *w = static_cast<double>(text.size()) * m_font.size * 10;
