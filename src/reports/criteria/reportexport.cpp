@@ -41,26 +41,49 @@ void appendText(const QString& text, QString& out) {
     }
 }
 
-void appendTwoDigits(int value, QString& out) {
-    out += QLatin1Char(static_cast<char>('0' + value / 10));
-    out += QLatin1Char(static_cast<char>('0' + value % 10));
+// The same on the UTF-8 text a row holds. Plain ASCII is copied byte by byte; any other text
+// takes the way through QString, so that what is no valid UTF-8 is written as it always was.
+void appendText(QByteArrayView text, QByteArray& out) {
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out.truncate(start);
+            QString decoded;
+            appendText(QString::fromUtf8(text), decoded);
+            out += decoded.toUtf8();
+            return;
+        }
+        if (c == '\t' || c == '\r' || c == '\n')
+            *to++ = ' ';
+        else if (c != '\0')
+            *to++ = c;
+    }
+    out.truncate(to - out.constData());
 }
 
-void appendNumber(int value, bool twoDigits, QString& out) {
+void appendTwoDigits(int value, QByteArray& out) {
+    const char digits[2] = {static_cast<char>('0' + value / 10),
+                            static_cast<char>('0' + value % 10)};
+    out.append(digits, 2);
+}
+
+void appendNumber(int value, bool twoDigits, QByteArray& out) {
     if (twoDigits || value >= 10)
         appendTwoDigits(value % 100, out);
     else
-        out += QLatin1Char(static_cast<char>('0' + value));
+        out += static_cast<char>('0' + value);
 }
 
 // Digits at `at` of the stored text as a number; -1 when any is not a digit.
-int digitsAt(const QString& text, int at, int count) {
+int digitsAt(QByteArrayView text, int at, int count) {
     int value = 0;
     for (int i = at; i < at + count; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < u'0' || c > u'9')
+        const char c = text.at(i);
+        if (c < '0' || c > '9')
             return -1;
-        value = value * 10 + (c - u'0');
+        value = value * 10 + (c - '0');
     }
     return value;
 }
@@ -113,15 +136,18 @@ GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
     for (int i = 0; i < 2; ++i) {
         const QLocale::FormatType type = i == 0 ? QLocale::ShortFormat : QLocale::LongFormat;
         for (int month = 1; month <= 12; ++month)
-            m_monthNames[i] << locale.monthName(month, type);
+            m_monthNames[i] << locale.monthName(month, type).toUtf8();
         for (int day = 1; day <= 7; ++day)
-            m_dayNames[i] << locale.dayName(day, type);
+            m_dayNames[i] << locale.dayName(day, type).toUtf8();
     }
     m_locale = locale;
     m_dateFormat = date;
     m_timeFormat = time;
-    m_am = locale.amText();
-    m_pm = locale.pmText();
+    const QString amPm[2] = {locale.amText(), locale.pmText()};
+    for (int i = 0; i < 2; ++i) {
+        m_amPm[i][0] = amPm[i].toUpper().toUtf8();
+        m_amPm[i][1] = amPm[i].toLower().toUtf8();
+    }
     m_fallback = locale.zeroDigit() != QLatin1String("0");
 
     bool twelveHour = false;
@@ -130,7 +156,7 @@ GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
     for (int p = 0; p < 2; ++p) {
         if (p == 1) {
             m_dateTokens = m_tokens.size();
-            m_tokens.push_back({Token::Literal, QStringLiteral(" ")});
+            m_tokens.push_back({Token::Literal, QByteArray(" ")});
         }
         const QString& format = parts[p];
         for (qsizetype i = 0; i < format.size() && !m_fallback;) {
@@ -140,9 +166,9 @@ GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
                 ++run;
             auto literal = [this](const QString& text) {
                 if (!m_tokens.empty() && m_tokens.back().kind == Token::Literal)
-                    m_tokens.back().text += text;
+                    m_tokens.back().text += text.toUtf8();
                 else
-                    m_tokens.push_back({Token::Literal, text});
+                    m_tokens.push_back({Token::Literal, text.toUtf8()});
             };
             auto field = [&](Token::Kind one, Token::Kind two) {
                 if (run > 2)
@@ -234,10 +260,15 @@ GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
 }
 
 void GeneralDateWriter::append(const QString& stored, QString& out) const {
+    QByteArray written;
+    append(stored.toUtf8(), written);
+    out += QString::fromUtf8(written);
+}
+
+void GeneralDateWriter::append(QByteArrayView stored, QByteArray& out) const {
     int fields[6] = {-1, -1, -1, -1, -1, -1};
-    bool parsed = stored.size() == 19 && stored.at(4) == QLatin1Char('-') &&
-                  stored.at(7) == QLatin1Char('-') && stored.at(10) == QLatin1Char(' ') &&
-                  stored.at(13) == QLatin1Char(':') && stored.at(16) == QLatin1Char(':');
+    bool parsed = stored.size() == 19 && stored.at(4) == '-' && stored.at(7) == '-' &&
+                  stored.at(10) == ' ' && stored.at(13) == ':' && stored.at(16) == ':';
     if (parsed) {
         const int at[6][2] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}};
         for (int i = 0; i < 6 && parsed; ++i) {
@@ -248,8 +279,9 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
                  fields[4] < 60 && fields[5] < 60;
     }
     if (!parsed) {
-        const QDateTime when = db::DateFromStored(stored);
-        out += when.isValid() ? generalDate(when) : stored;
+        const QString text = QString::fromUtf8(stored);
+        const QDateTime when = db::DateFromStored(text);
+        out += (when.isValid() ? generalDate(when) : text).toUtf8();
         return;
     }
     // The general date form writes a midnight value as the date alone.
@@ -257,11 +289,11 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
     if (m_fallback) {
         // Month or day names and the like: the locale formats the date and the time apart, as
         // generalDate() does, without a time zone look-up per value.
-        out += m_locale.toString(QDate(fields[0], fields[1], fields[2]), m_dateFormat);
+        out += m_locale.toString(QDate(fields[0], fields[1], fields[2]), m_dateFormat).toUtf8();
         if (dateOnly)
             return;
-        out += QLatin1Char(' ');
-        out += m_locale.toString(QTime(fields[3], fields[4], fields[5]), m_timeFormat);
+        out += ' ';
+        out += m_locale.toString(QTime(fields[3], fields[4], fields[5]), m_timeFormat).toUtf8();
         return;
     }
     const int year = fields[0];
@@ -278,7 +310,9 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
             appendTwoDigits(year % 100, out);
             break;
         case Token::Year4:
-            out += QString::number(year).rightJustified(4, QLatin1Char('0'));
+            // A valid stored year has four digits.
+            appendTwoDigits(year / 100, out);
+            appendTwoDigits(year % 100, out);
             break;
         case Token::Month:
         case Token::Month2:
@@ -314,10 +348,10 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
             appendNumber(fields[5], token.kind == Token::Second2, out);
             break;
         case Token::AmPm:
-            out += (hour < 12 ? m_am : m_pm).toUpper();
+            out += m_amPm[hour < 12 ? 0 : 1][0];
             break;
         case Token::AmPmLower:
-            out += (hour < 12 ? m_am : m_pm).toLower();
+            out += m_amPm[hour < 12 ? 0 : 1][1];
             break;
         }
     }
@@ -349,42 +383,59 @@ ExportOutcome ExportFile::write(const ReportQuery& query, qint64 rowsTotal,
     std::array<int, kExportFields.size()> columns{};
     bool resolved = false;
     bool writeFailed = false;
-    QString text;
-    const db::SliceHandler handler = [&](const db::RecordSet& slice) {
-        if (!resolved) {
-            for (std::size_t f = 0; f < kExportFields.size(); ++f)
-                columns[f] = slice.indexOf(QLatin1String(kExportFields[f]));
-            resolved = true;
-        }
-        text.clear();
-        for (int row = 0; row < slice.rowCount(); ++row) {
-            for (std::size_t f = 0; f < columns.size(); ++f) {
-                if (f > 0)
-                    text += QLatin1Char('\t');
-                const QVariant value = slice.value(row, columns[f]);
-                if (value.isNull())
-                    continue;
-                const int field = static_cast<int>(f);
-                if (field >= kFirstDateField && field <= kLastDateField)
-                    dates.append(value.toString(), text);
-                else
-                    appendText(value.toString(), text);
-            }
-            text += QLatin1String("\r\n");
-        }
-        const QByteArray bytes = text.toUtf8();
-        if (file.write(bytes) != bytes.size()) {
+    // A slice of lines is written at a time, and progress told after each.
+    QByteArray lines;
+    lines.reserve(kSliceRows * 128);
+    qint64 inSlice = 0;
+    const auto writeSlice = [&] {
+        if (file.write(lines) != lines.size()) {
             writeFailed = true;
             return false;
         }
-        outcome.rows += slice.rowCount();
+        lines.truncate(0);
+        outcome.rows += inSlice;
+        inSlice = 0;
         if (progress && !progress(outcome.rows, rowsTotal)) {
             outcome.cancelled = true;
             return false;
         }
         return true;
     };
-    const StationError read = db::RunSQLForEach(query.sql, query.values, kSliceRows, handler);
+    const db::RowHandler handler = [&](const db::RowView& row) {
+        if (!resolved) {
+            for (std::size_t f = 0; f < kExportFields.size(); ++f)
+                columns[f] = db::FieldIndex(row.fieldNames(), QLatin1String(kExportFields[f]));
+            resolved = true;
+        }
+        for (std::size_t f = 0; f < columns.size(); ++f) {
+            if (f > 0)
+                lines += '\t';
+            if (columns[f] < 0)
+                continue;
+            const db::FieldText field = row.text(columns[f]);
+            if (field.kind == db::FieldText::Null)
+                continue;
+            QByteArray other;
+            if (field.kind == db::FieldText::Other) {
+                const QVariant value = row.value(columns[f]);
+                if (value.isNull())
+                    continue;
+                other = value.toString().toUtf8();
+            }
+            const QByteArrayView text = field.kind == db::FieldText::Text ? field.bytes : other;
+            const int index = static_cast<int>(f);
+            if (index >= kFirstDateField && index <= kLastDateField)
+                dates.append(text, lines);
+            else
+                appendText(text, lines);
+        }
+        lines += "\r\n";
+        return ++inSlice < kSliceRows || writeSlice();
+    };
+    const StationError read = db::RunSQLForEachRow(query.sql, query.values, kSliceRows, handler);
+    // The rows read before the end, or before a failure.
+    if (inSlice > 0 && !writeFailed && !outcome.cancelled)
+        writeSlice();
 
     if (read.isError() || writeFailed || outcome.cancelled) {
         // The new file is discarded with this object.
