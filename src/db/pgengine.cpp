@@ -592,7 +592,7 @@ FieldText PgStatement::text(int column) const {
     case kBytea:
         return {FieldText::Other, {}};
     default:
-        // Texts, and whole numbers in the server's decimal form.
+        // Texts, and whole numbers as the server writes them: in decimal, as QVariant does.
         return {FieldText::Text, QByteArrayView(PQgetvalue(m_result, m_row, column),
                                                 PQgetlength(m_result, m_row, column))};
     }

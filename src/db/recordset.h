@@ -10,14 +10,15 @@
 
 namespace zelkora::db {
 
-// A field of a row read in place, for reads of many rows that write the values out
-// as text: `bytes` (UTF-8, valid until the next step) for texts and whole numbers, which are
-// the decimal digits value() gives as text; a real number, bytes or a truth value is Other and
-// must be read as a QVariant.
+// A field of a row read in place, for reads of many rows that write the values out as text:
+// `bytes` (UTF-8, valid until the next step) for a text, `integer` for a whole number the engine
+// holds as one (an engine that hands whole numbers over as their decimal text gives Text); a
+// real number, bytes or a truth value is Other and must be read as a QVariant.
 struct FieldText {
-    enum Kind { Null, Text, Other };
+    enum Kind { Null, Text, Integer, Other };
     Kind kind = Null;
     QByteArrayView bytes;
+    qint64 integer = 0;
 };
 
 // The field of that name among `names`, letter case ignored; "Table.Field" also finds a field

@@ -194,8 +194,8 @@ FieldText SqliteStatement::text(int column) const {
     case SQLITE_NULL:
         return {};
     case SQLITE_INTEGER:
+        return {FieldText::Integer, {}, sqlite3_column_int64(m_statement, column)};
     case SQLITE_TEXT: {
-        // The engine writes a whole number in decimal, as QVariant's text of it reads.
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
         return {FieldText::Text, QByteArrayView(text, sqlite3_column_bytes(m_statement, column))};
     }

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <array>
+#include <charconv>
+#include <iterator>
 
 namespace zelkora::reports {
 
@@ -43,16 +45,17 @@ void appendText(const QString& text, QString& out) {
 
 // The same on the UTF-8 text a row holds. Plain ASCII is copied byte by byte; any other text
 // takes the way through QString, so that what is no valid UTF-8 is written as it always was.
-void appendText(QByteArrayView text, QByteArray& out) {
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
+void appendText(QByteArrayView text, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(text.size()));
     char* to = out.data() + start;
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) {
-            out.truncate(start);
+            out.resize(start);
             QString decoded;
             appendText(QString::fromUtf8(text), decoded);
-            out += decoded.toUtf8();
+            const QByteArray bytes = decoded.toUtf8();
+            out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
             return;
         }
         if (c == '\t' || c == '\r' || c == '\n')
@@ -60,16 +63,19 @@ void appendText(QByteArrayView text, QByteArray& out) {
         else if (c != '\0')
             *to++ = c;
     }
-    out.truncate(to - out.constData());
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-void appendTwoDigits(int value, QByteArray& out) {
-    const char digits[2] = {static_cast<char>('0' + value / 10),
-                            static_cast<char>('0' + value % 10)};
-    out.append(digits, 2);
+void appendBytes(const QByteArray& bytes, std::string& out) {
+    out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-void appendNumber(int value, bool twoDigits, QByteArray& out) {
+void appendTwoDigits(int value, std::string& out) {
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+}
+
+void appendNumber(int value, bool twoDigits, std::string& out) {
     if (twoDigits || value >= 10)
         appendTwoDigits(value % 100, out);
     else
@@ -260,12 +266,12 @@ GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
 }
 
 void GeneralDateWriter::append(const QString& stored, QString& out) const {
-    QByteArray written;
+    std::string written;
     append(stored.toUtf8(), written);
-    out += QString::fromUtf8(written);
+    out += QString::fromStdString(written);
 }
 
-void GeneralDateWriter::append(QByteArrayView stored, QByteArray& out) const {
+void GeneralDateWriter::append(QByteArrayView stored, std::string& out) const {
     int fields[6] = {-1, -1, -1, -1, -1, -1};
     bool parsed = stored.size() == 19 && stored.at(4) == '-' && stored.at(7) == '-' &&
                   stored.at(10) == ' ' && stored.at(13) == ':' && stored.at(16) == ':';
@@ -281,7 +287,7 @@ void GeneralDateWriter::append(QByteArrayView stored, QByteArray& out) const {
     if (!parsed) {
         const QString text = QString::fromUtf8(stored);
         const QDateTime when = db::DateFromStored(text);
-        out += (when.isValid() ? generalDate(when) : text).toUtf8();
+        appendBytes((when.isValid() ? generalDate(when) : text).toUtf8(), out);
         return;
     }
     // The general date form writes a midnight value as the date alone.
@@ -289,11 +295,13 @@ void GeneralDateWriter::append(QByteArrayView stored, QByteArray& out) const {
     if (m_fallback) {
         // Month or day names and the like: the locale formats the date and the time apart, as
         // generalDate() does, without a time zone look-up per value.
-        out += m_locale.toString(QDate(fields[0], fields[1], fields[2]), m_dateFormat).toUtf8();
+        appendBytes(
+            m_locale.toString(QDate(fields[0], fields[1], fields[2]), m_dateFormat).toUtf8(), out);
         if (dateOnly)
             return;
         out += ' ';
-        out += m_locale.toString(QTime(fields[3], fields[4], fields[5]), m_timeFormat).toUtf8();
+        appendBytes(
+            m_locale.toString(QTime(fields[3], fields[4], fields[5]), m_timeFormat).toUtf8(), out);
         return;
     }
     const int year = fields[0];
@@ -304,7 +312,7 @@ void GeneralDateWriter::append(QByteArrayView stored, QByteArray& out) const {
         const Token& token = m_tokens[t];
         switch (token.kind) {
         case Token::Literal:
-            out += token.text;
+            appendBytes(token.text, out);
             break;
         case Token::Year2:
             appendTwoDigits(year % 100, out);
@@ -320,7 +328,8 @@ void GeneralDateWriter::append(QByteArrayView stored, QByteArray& out) const {
             break;
         case Token::MonthShort:
         case Token::MonthLong:
-            out += m_monthNames[token.kind == Token::MonthLong ? 1 : 0].at(fields[1] - 1);
+            appendBytes(m_monthNames[token.kind == Token::MonthLong ? 1 : 0].at(fields[1] - 1),
+                        out);
             break;
         case Token::Day:
         case Token::Day2:
@@ -328,8 +337,9 @@ void GeneralDateWriter::append(QByteArrayView stored, QByteArray& out) const {
             break;
         case Token::DayShort:
         case Token::DayLong:
-            out += m_dayNames[token.kind == Token::DayLong ? 1 : 0].at(
-                QDate(fields[0], fields[1], fields[2]).dayOfWeek() - 1);
+            appendBytes(m_dayNames[token.kind == Token::DayLong ? 1 : 0].at(
+                            QDate(fields[0], fields[1], fields[2]).dayOfWeek() - 1),
+                        out);
             break;
         case Token::Hour12:
         case Token::Hour12_2:
@@ -348,10 +358,10 @@ void GeneralDateWriter::append(QByteArrayView stored, QByteArray& out) const {
             appendNumber(fields[5], token.kind == Token::Second2, out);
             break;
         case Token::AmPm:
-            out += m_amPm[hour < 12 ? 0 : 1][0];
+            appendBytes(m_amPm[hour < 12 ? 0 : 1][0], out);
             break;
         case Token::AmPmLower:
-            out += m_amPm[hour < 12 ? 0 : 1][1];
+            appendBytes(m_amPm[hour < 12 ? 0 : 1][1], out);
             break;
         }
     }
@@ -384,15 +394,16 @@ ExportOutcome ExportFile::write(const ReportQuery& query, qint64 rowsTotal,
     bool resolved = false;
     bool writeFailed = false;
     // A slice of lines is written at a time, and progress told after each.
-    QByteArray lines;
+    std::string lines;
     lines.reserve(kSliceRows * 128);
     qint64 inSlice = 0;
     const auto writeSlice = [&] {
-        if (file.write(lines) != lines.size()) {
+        const auto size = static_cast<qint64>(lines.size());
+        if (file.write(lines.data(), size) != size) {
             writeFailed = true;
             return false;
         }
-        lines.truncate(0);
+        lines.clear();
         outcome.rows += inSlice;
         inSlice = 0;
         if (progress && !progress(outcome.rows, rowsTotal)) {
@@ -413,16 +424,30 @@ ExportOutcome ExportFile::write(const ReportQuery& query, qint64 rowsTotal,
             if (columns[f] < 0)
                 continue;
             const db::FieldText field = row.text(columns[f]);
-            if (field.kind == db::FieldText::Null)
-                continue;
+            QByteArrayView text = field.bytes;
+            char digits[24];
             QByteArray other;
-            if (field.kind == db::FieldText::Other) {
+            switch (field.kind) {
+            case db::FieldText::Null:
+                continue;
+            case db::FieldText::Text:
+                break;
+            case db::FieldText::Integer: {
+                // In decimal, as QVariant writes it.
+                const auto written =
+                    std::to_chars(std::begin(digits), std::end(digits), field.integer);
+                text = QByteArrayView(digits, written.ptr - digits);
+                break;
+            }
+            case db::FieldText::Other: {
                 const QVariant value = row.value(columns[f]);
                 if (value.isNull())
                     continue;
                 other = value.toString().toUtf8();
+                text = other;
+                break;
             }
-            const QByteArrayView text = field.kind == db::FieldText::Text ? field.bytes : other;
+            }
             const int index = static_cast<int>(f);
             if (index >= kFirstDateField && index <= kLastDateField)
                 dates.append(text, lines);

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace zelkora::reports {
@@ -39,7 +40,7 @@ public:
     // appended as it is.
     void append(const QString& stored, QString& out) const;
     // The same on UTF-8 text, as an export writes it.
-    void append(QByteArrayView stored, QByteArray& out) const;
+    void append(QByteArrayView stored, std::string& out) const;
 
 private:
     struct Token {
