@@ -8,6 +8,7 @@
 #include "benchsupport.h"
 #include "db/accessdatabase.h"
 #include "printing/reportprint.h"
+#include "reports/criteria/reportcriteria.h"
 #include "reports/summary/summaryreport.h"
 
 #include <QCommandLineParser>
@@ -149,13 +150,15 @@ int main(int argc, char** argv) {
         {QStringLiteral("SELECT * FROM qLabelSummaryReport ORDER BY Name DESC"), {}});
     run("  ordered by name", byName, reps);
 
-    // The report window's year by name: its dates and its whole order.
-    rptLabelSummary windowByName(
-        QStringLiteral("Northwind Academy"), QStringLiteral("Sort By: Name"),
-        {QStringLiteral("SELECT * FROM qLabelSummaryReport WHERE 1=1  AND LogInTime >= ? AND "
-                        "LogInTime <= ?  ORDER BY Name,LogInTime,LogOutTime,ID"),
-         {QString::fromStdString(dateText(now - 366L * 24 * 3600)),
-          QString::fromStdString(dateText(now + 60))}});
+    // The report window's year by name, as View asks for it.
+    reports::ReportCriteria year;
+    const QDate today = QDate::currentDate();
+    year.startDate = reports::ReportDateText(today.addDays(-366));
+    year.endDate = reports::ReportDateText(today);
+    year.orderBy = QString::fromLatin1(reports::kOrderName);
+    const reports::ReportQuery yearByName = reports::BuildReportQuery(year);
+    rptLabelSummary windowByName(QStringLiteral("Northwind Academy"), yearByName.parameterText,
+                                 {yearByName.sql, yearByName.values});
     run("  a year by name", windowByName, reps);
 
     // The check-out window's query over the whole year (its open visits).

@@ -731,8 +731,9 @@ QStringList PgDialect::replaceView(const QString& name, const QString& select) c
 }
 
 QList<SqlDialect::AddedIndex> PgDialect::addedIndexes() const {
-    // Reports by name: the index holds their whole order, nulls first as the reports sort them,
-    // so a page far into such a report steps through the index instead of sorting every visit.
+    // Reports by name: the index holds their whole order, nulls first as the reports sort them.
+    // The report's view hands its rows over in the order of their ID, which the server keeps: it
+    // sorts them again for the report's order until the view leaves the order to its readers.
     return {{QStringLiteral("Labels_Name"),
              QStringLiteral("CREATE INDEX IF NOT EXISTS Labels_Name ON Labels (Name NULLS FIRST, "
                             "LogInTime NULLS FIRST, LogOutTime NULLS FIRST, ID)")}};

@@ -93,6 +93,9 @@ public:
         Q_UNUSED(descending);
         return {};
     }
+    // The column `name` in a condition that is not to be served by an index of the column, where
+    // another index serves the query better; the values it compares stay the same.
+    virtual QString unindexed(const QString& name) const { return name; }
     // `name` as the engine stores an unquoted identifier, quoted.
     virtual QString identifier(const QString& name) const { return quoted(name); }
 

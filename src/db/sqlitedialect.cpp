@@ -245,6 +245,12 @@ QString SqliteDialect::indexExistsQuery() const {
         "SELECT name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
 }
 
+QString SqliteDialect::unindexed(const QString& name) const {
+    // A unary "+" keeps the column's collation and drops only its affinity, which a comparison
+    // with stored texts does not use.
+    return QLatin1Char('+') + name;
+}
+
 QString SqliteDialect::viewExistsQuery() const {
     return QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE");
