@@ -266,6 +266,7 @@ FieldText RowView::text(int column) const {
 
 StationError RunSQLForEachRow(const QString& sql, const QVariantList& values, int batchRows,
                               const RowHandler& handler) {
+    // Both forward-only reads report as the one routine callers have always seen.
     const QString routine = QStringLiteral("RunSQLForEach");
     StationError error;
     ThreadConnection* connection = ThreadConnection::acquire(&error);
