@@ -120,7 +120,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     QLabel* m_view = nullptr;
     QLabel* m_statusLabel = nullptr;
-    // Last, so that it ends (its worker waited for) before anything the count uses.
+    // Declared last, so destroyed first: its worker is waited for, and nothing delivered, before
+    // the rest of the preview goes.
     std::unique_ptr<Job> m_counter;
 };
 
