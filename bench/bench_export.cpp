@@ -205,7 +205,7 @@ int main(int argc, char* argv[]) {
     std::printf("  ExportReport (general dates, QSaveFile) %9.1f\n", median(ours));
     std::printf("  sqlite3 -separator TAB -header          %9.1f\n", median(theirs));
     std::printf("  ratio                                   %9.2f  %s\n", ratio,
-                ratio <= 2.0 ? "(within 2x)" : "OVER 2x");
+                ratio <= 1.25 ? "(within 1.25x)" : "OVER 1.25x");
 
     // The count that decides whether the export shows its progress: it runs before the first
     // row is written, so it is work the window waits for too.

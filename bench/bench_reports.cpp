@@ -1,12 +1,14 @@
 // Times the summary reports over a large visit history: the report-start event and the first
-// preview page of rptLabelSummary and rptCheckoutSummary over N visits (default 100,000), laid
-// out as the preview lays them out (300 dpi Letter), then pages further in and a page back.
-// The first page should be ready in well under a second whatever N is.
+// preview page of rptLabelSummary and rptCheckoutSummary over N visits (default 1,000,000), laid
+// out as the preview lays them out (300 dpi Letter) and before the page count, as the preview
+// shows it; then the count, a page in the middle, the page before it and the last page. The
+// first page should show within 200 ms and a page in the middle within 500 ms whatever N is.
 //
 //   bench_reports [--visits N] [--reps N] [--keep DIR]
 #include "benchsupport.h"
 #include "db/accessdatabase.h"
 #include "printing/reportprint.h"
+#include "reports/criteria/reportcriteria.h"
 #include "reports/summary/summaryreport.h"
 
 #include <QCommandLineParser>
@@ -86,24 +88,33 @@ double paintMs(SummaryReport& report, QImage& device, int page) {
 }
 
 void run(const char* name, SummaryReport& report, int reps) {
-    std::vector<double> first, startOnly, middle, back, last;
+    std::vector<double> first, startOnly, counted, middle, back, last;
     QImage device = pageDevice(report);
     int pages = 0;
     for (int r = 0; r < reps; ++r) {
+        // As the preview shows a report: the first page before the count, which it then runs
+        // on a worker thread.
         const Clock::time_point begin = Clock::now();
+        report.countPagesLater();
         check(report.start(device), "start");
         startOnly.push_back(msSince(begin));
         paintMs(report, device, 0);
         first.push_back(msSince(begin));
+        check(report.countPages(), "count");
+        counted.push_back(msSince(begin));
         pages = report.pageCount().value_or(0);
         middle.push_back(paintMs(report, device, pages / 2));
         back.push_back(paintMs(report, device, pages / 2 - 1));
         last.push_back(paintMs(report, device, pages - 1));
     }
-    std::printf("%-20s %8lld rows %6d pages: start %7.1f ms, first page ready %7.1f ms; "
-                "page %d %6.1f ms, the page before %6.1f ms, last page %6.1f ms\n",
+    std::printf("%-20s %8lld rows %6d pages: start %7.1f ms, first page shown %7.1f ms %s, "
+                "count known %7.1f ms; page %d %6.1f ms %s, the page before %6.1f ms, last page "
+                "%6.1f ms\n",
                 name, static_cast<long long>(report.rowCount()), pages, median(startOnly),
-                median(first), pages / 2 + 1, median(middle), median(back), median(last));
+                median(first), median(first) < 200 ? "(under 200 ms)" : "(OVER 200 ms)",
+                median(counted), pages / 2 + 1, median(middle),
+                median(middle) < 500 ? "(under 500 ms)" : "(OVER 500 ms)", median(back),
+                median(last));
 }
 
 } // namespace
@@ -112,7 +123,7 @@ int main(int argc, char** argv) {
     drawOffscreenByDefault();
     QGuiApplication app(argc, argv);
     const RunOptions options = parseRunOptions(
-        app, QStringLiteral("Times the summary reports' start and pages."), 100000, 5);
+        app, QStringLiteral("Times the summary reports' start and pages."), 1000000, 5);
     const int visits = options.visits;
     const int reps = options.reps;
 
@@ -133,11 +144,22 @@ int main(int argc, char** argv) {
           QString::fromStdString(dateText(now + 60))}});
     run("rptLabelSummary", label, reps);
 
-    // The same by name descending: the order the index does not give.
+    // The same by name descending.
     rptLabelSummary byName(
         QStringLiteral("Northwind Academy"), QStringLiteral("Order By: Name"),
         {QStringLiteral("SELECT * FROM qLabelSummaryReport ORDER BY Name DESC"), {}});
     run("  ordered by name", byName, reps);
+
+    // The report window's year by name, as View asks for it.
+    reports::ReportCriteria year;
+    const QDate today = QDate::currentDate();
+    year.startDate = reports::ReportDateText(today.addDays(-366));
+    year.endDate = reports::ReportDateText(today);
+    year.orderBy = QString::fromLatin1(reports::kOrderName);
+    const reports::ReportQuery yearByName = reports::BuildReportQuery(year);
+    rptLabelSummary windowByName(QStringLiteral("Northwind Academy"), yearByName.parameterText,
+                                 {yearByName.sql, yearByName.values});
+    run("  a year by name", windowByName, reps);
 
     // The check-out window's query over the whole year (its open visits).
     rptCheckoutSummary checkout(

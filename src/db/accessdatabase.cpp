@@ -248,8 +248,25 @@ StationError RunSQL(const QString& sql, const QVariantList& values, ExecResult* 
     return {};
 }
 
-StationError RunSQLForEach(const QString& sql, const QVariantList& values, int sliceRows,
-                           const SliceHandler& handler) {
+int RowView::columnCount() const {
+    return m_statement.columnCount();
+}
+
+const QStringList& RowView::fieldNames() const {
+    return m_statement.fieldNames();
+}
+
+QVariant RowView::value(int column) const {
+    return m_statement.value(column);
+}
+
+FieldText RowView::text(int column) const {
+    return m_statement.text(column);
+}
+
+StationError RunSQLForEachRow(const QString& sql, const QVariantList& values, int batchRows,
+                              const RowHandler& handler) {
+    // Both forward-only reads report as the one routine callers have always seen.
     const QString routine = QStringLiteral("RunSQLForEach");
     StationError error;
     ThreadConnection* connection = ThreadConnection::acquire(&error);
@@ -260,32 +277,46 @@ StationError RunSQLForEach(const QString& sql, const QVariantList& values, int s
     if (!statement || !bindValues(*statement, values, &error))
         return Raised(error, routine, sql);
 
-    const int perSlice = sliceRows > 0 ? sliceRows : 500;
-    statement->readInBatches(perSlice);
+    statement->readInBatches(batchRows > 0 ? batchRows : 500);
     Statement::Step step = statement->step(&error);
-    const QStringList names = statement->fieldNames();
-    const int columns = statement->columnCount();
-    RecordSet slice;
-    slice.setFieldNames(names);
-    QVariantList row;
-    row.reserve(columns);
+    const RowView row(*statement);
     while (step == Statement::Step::Row) {
-        row.clear();
-        for (int i = 0; i < columns; ++i)
-            row.append(statement->value(i));
-        slice.appendRow(row);
-        if (slice.rowCount() >= perSlice) {
-            if (!handler(slice))
-                return {}; // cancelled: the statement is released on return
-            slice.setFieldNames(names);
-        }
+        if (!handler(row))
+            return {}; // stopped: the statement is released on return
         step = statement->step(&error);
     }
-    if (!slice.isEmpty())
-        handler(slice); // the rows read before the end, or before a failure
     if (step == Statement::Step::Failed)
         return Raised(error, routine, sql);
     return {};
+}
+
+StationError RunSQLForEach(const QString& sql, const QVariantList& values, int sliceRows,
+                           const SliceHandler& handler) {
+    const int perSlice = sliceRows > 0 ? sliceRows : 500;
+    RecordSet slice;
+    QVariantList row;
+    bool stopped = false;
+    const StationError error = RunSQLForEachRow(sql, values, perSlice, [&](const RowView& current) {
+        if (slice.fieldCount() == 0)
+            slice.setFieldNames(current.fieldNames());
+        const int columns = current.columnCount();
+        row.clear();
+        for (int i = 0; i < columns; ++i)
+            row.append(current.value(i));
+        slice.appendRow(row);
+        if (slice.rowCount() >= perSlice) {
+            if (!handler(slice)) {
+                stopped = true;
+                return false;
+            }
+            slice.setFieldNames(current.fieldNames());
+        }
+        return true;
+    });
+    // The rows read before the end, or before a failure.
+    if (!stopped && !slice.isEmpty())
+        handler(slice);
+    return error;
 }
 
 StationError ModifyQuery(const QString& name, const QString& sql) {

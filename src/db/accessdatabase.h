@@ -57,6 +57,32 @@ StationError RunSP(const QString& name, const Parameters& parameters,
 StationError RunSQL(const QString& sql, const QVariantList& values = {},
                     ExecResult* outcome = nullptr);
 
+class Statement;
+
+// One row of a forward-only read, read in place: valid only inside the call that receives it.
+class RowView {
+public:
+    explicit RowView(Statement& statement)
+        : m_statement(statement) {}
+    int columnCount() const;
+    const QStringList& fieldNames() const;
+    // The value at `column`, as a RecordSet holds it.
+    QVariant value(int column) const;
+    // The value at `column` without a copy (see FieldText).
+    FieldText text(int column) const;
+
+private:
+    Statement& m_statement;
+};
+
+// Receives each row of a forward-only read; returns false to stop.
+using RowHandler = std::function<bool(const RowView& row)>;
+// Reads a select forward-only and hands its rows to `handler` one at a time, in place, for
+// exports that write many rows out as they come; the engine holds about `batchRows` rows at a
+// time. The statement is released when the rows end, when the handler stops, and on failure.
+StationError RunSQLForEachRow(const QString& sql, const QVariantList& values, int batchRows,
+                              const RowHandler& handler);
+
 // Receives the rows of a forward-only read, `sliceRows` at a time; returns false to stop.
 using SliceHandler = std::function<bool(const RecordSet& slice)>;
 // Reads a select forward-only and hands its rows to `handler` in slices, for lists, reports

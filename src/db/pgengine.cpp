@@ -202,6 +202,7 @@ public:
     int columnCount() const override { return m_result ? PQnfields(m_result) : m_describedColumns; }
     const QStringList& fieldNames() override;
     QVariant value(int column) const override;
+    FieldText text(int column) const override;
     QList<ColumnOrigin> origins() const override;
     int changes() const override { return m_changes; }
 
@@ -579,6 +580,24 @@ QVariant PgStatement::value(int column) const {
     }
 }
 
+FieldText PgStatement::text(int column) const {
+    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) ||
+        PQgetisnull(m_result, m_row, column))
+        return {};
+    switch (PQftype(m_result, column)) {
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+    case kBool:
+    case kBytea:
+        return {FieldText::Other, {}};
+    default:
+        // Texts, and whole numbers as the server writes them: in decimal, as QVariant does.
+        return {FieldText::Text, QByteArrayView(PQgetvalue(m_result, m_row, column),
+                                                PQgetlength(m_result, m_row, column))};
+    }
+}
+
 QList<ColumnOrigin> PgStatement::origins() const {
     QList<ColumnOrigin> origins;
     if (!m_result)
@@ -709,6 +728,20 @@ QStringList PgDialect::upgradeIndexes() const {
 QStringList PgDialect::replaceView(const QString& name, const QString& select) const {
     return {QStringLiteral("DROP VIEW ") + identifier(name),
             QStringLiteral("CREATE VIEW ") + identifier(name) + QStringLiteral(" AS ") + select};
+}
+
+QList<SqlDialect::AddedIndex> PgDialect::addedIndexes() const {
+    // Reports by name: the index holds their whole order, nulls first as the reports sort them.
+    // The report's view hands its rows over in the order of their ID, which the server keeps: it
+    // sorts them again for the report's order until the view leaves the order to its readers.
+    return {{QStringLiteral("Labels_Name"),
+             QStringLiteral("CREATE INDEX IF NOT EXISTS Labels_Name ON Labels (Name NULLS FIRST, "
+                            "LogInTime NULLS FIRST, LogOutTime NULLS FIRST, ID)")}};
+}
+
+QString PgDialect::indexExistsQuery() const {
+    return QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                          "AND indexname = lower(?)");
 }
 
 QString PgDialect::viewExistsQuery() const {

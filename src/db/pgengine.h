@@ -35,6 +35,8 @@ public:
     QStringList upgradeIndexes() const override;
     QStringList replaceView(const QString& name, const QString& select) const override;
     QString viewExistsQuery() const override;
+    QList<AddedIndex> addedIndexes() const override;
+    QString indexExistsQuery() const override;
     QString minutesBetween(const QString& from, const QString& to) const override;
     QString addMinutes(const QString& date, const QString& minutes) const override;
     QString dayAtTime(const QString& date, const QString& clockTime) const override;

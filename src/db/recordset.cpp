@@ -2,9 +2,9 @@
 
 namespace zelkora::db {
 
-int RecordSet::indexOf(const QString& name) const {
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+int FieldIndex(const QStringList& names, const QString& name) {
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     // "Table.Field" against "Field", and "Field" against "Table.Field".
@@ -13,8 +13,8 @@ int RecordSet::indexOf(const QString& name) const {
         return dot < 0 ? text : text.mid(dot + 1);
     };
     const QString wanted = afterDot(name);
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (afterDot(m_fields.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < names.size(); ++i) {
+        if (afterDot(names.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

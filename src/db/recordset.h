@@ -2,12 +2,28 @@
 
 #include "util/error.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 namespace zelkora::db {
+
+// A field of a row read in place, for reads of many rows that write the values out as text:
+// `bytes` (UTF-8, valid until the next step) for a text, `integer` for a whole number the engine
+// holds as one (an engine that hands whole numbers over as their decimal text gives Text); a
+// real number, bytes or a truth value is Other and must be read as a QVariant.
+struct FieldText {
+    enum Kind { Null, Text, Integer, Other };
+    Kind kind = Null;
+    QByteArrayView bytes;
+    qint64 integer = 0;
+};
+
+// The field of that name among `names`, letter case ignored; "Table.Field" also finds a field
+// named "Field" and "Field" one named "Table.Field". -1 when there is none.
+int FieldIndex(const QStringList& names, const QString& name);
 
 // A read-only result: the field names and a detached copy of the rows. It holds nothing of the
 // database, so the caller may keep it as long as it likes. Nulls are plain null variants.
@@ -16,9 +32,8 @@ public:
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     const QStringList& fieldNames() const { return m_fields; }
     QString fieldName(int field) const { return m_fields.value(field); }
-    // The field of that name, letter case ignored; "Table.Field" also finds a field named
-    // "Field" and "Field" one named "Table.Field". -1 when there is none.
-    int indexOf(const QString& name) const;
+    // The field of that name, as FieldIndex finds it; -1 when there is none.
+    int indexOf(const QString& name) const { return FieldIndex(m_fields, name); }
 
     int rowCount() const;
     bool isEmpty() const { return rowCount() == 0; }

@@ -103,6 +103,29 @@ VersionCheck readVersion(double* version) {
     return {};
 }
 
+// Adds the indexes made after version 1 that the database lacks, each in a transaction of its
+// own; the statement itself skips an index another desk made in between.
+StationError addMissingIndexes() {
+    for (const SqlDialect::AddedIndex& index : Dialect().addedIndexes()) {
+        RecordSet found;
+        if (StationError e = RunSQLReturnRS(Dialect().indexExistsQuery(), &found, {index.name});
+            e.isError())
+            return e;
+        if (!found.isEmpty())
+            continue;
+        if (StationError e = RunInTransaction([&index] { return RunSQL(index.create); });
+            e.isError())
+            return e;
+    }
+    return {};
+}
+
+VersionCheck indexesChecked() {
+    if (const StationError error = addMissingIndexes(); error.isError())
+        return failed(error);
+    return {};
+}
+
 } // namespace
 
 namespace {
@@ -184,7 +207,7 @@ VersionCheck CheckDatabaseVersion() {
     WriteLog(QStringLiteral("DBVer=") + QString::number(version));
 
     if (version >= kRequiredDatabaseVersion)
-        return {}; // no downgrade exists
+        return indexesChecked(); // no downgrade exists
 
     // All steps in one transaction, so that a crash never leaves a version in between. The
     // version is read again under the transaction's write lock: another desk starting on the same
@@ -223,7 +246,7 @@ VersionCheck CheckDatabaseVersion() {
     });
     if (error.isError())
         return failed(error);
-    return {};
+    return indexesChecked();
 }
 
 } // namespace zelkora::db

@@ -25,7 +25,8 @@ struct VersionCheck {
 
 // Start-up step: the schema upgrade to version 1, logging "DBRequiredVer=1" and "DBVer=<found
 // version>". The upgrade runs in one transaction, which reads the version again under its write
-// lock. Any outcome but Ok carries the error for start-up to tell before it ends.
+// lock. Then the indexes made after version 1 that the database lacks are added (they keep the
+// version). Any outcome but Ok carries the error for start-up to tell before it ends.
 VersionCheck CheckDatabaseVersion();
 
 } // namespace zelkora::db

@@ -33,6 +33,8 @@ QStringList SqlDialect::deliveredSchema() const {
                                  "ORDER BY Labels.ID DESC LIMIT 1")
                << QStringLiteral("CREATE VIEW qLabelSummaryReport AS ") +
                       labelSummaryReportSelect();
+    for (const AddedIndex& index : addedIndexes())
+        statements << index.create;
     for (const char* title :
          {"Visitor", "Contractor", "Vendor", "Employee", "Delivery", "Interview", "Guest"})
         statements << QStringLiteral("INSERT INTO LabelTypes (Description) VALUES ('%1')")

@@ -49,6 +49,16 @@ public:
     QString createSettingsTable() const;
     QString createPredefinedListTable() const;
     virtual QStringList upgradeIndexes() const = 0;
+    // Indexes added after version 1, each with the statement that creates it. They change no
+    // result and a station of version 1 works with them as it is, so they keep the version: the
+    // start-up check adds those a database lacks, and the delivered schema has them.
+    struct AddedIndex {
+        QString name;
+        QString create;
+    };
+    virtual QList<AddedIndex> addedIndexes() const = 0;
+    // A select returning a row when an index named by the one parameter exists.
+    virtual QString indexExistsQuery() const = 0;
     // The select qLabelSummaryReport receives in the one-time conversion.
     QString labelSummaryReportSelect() const;
 
@@ -83,6 +93,9 @@ public:
         Q_UNUSED(descending);
         return {};
     }
+    // The column `name` in a condition that is not to be served by an index of the column, where
+    // another index serves the query better; the values it compares stay the same.
+    virtual QString unindexed(const QString& name) const { return name; }
     // `name` as the engine stores an unquoted identifier, quoted.
     virtual QString identifier(const QString& name) const { return quoted(name); }
 

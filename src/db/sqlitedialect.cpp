@@ -232,6 +232,25 @@ QStringList SqliteDialect::replaceView(const QString& name, const QString& selec
             QStringLiteral("CREATE VIEW ") + quoted(name) + QStringLiteral(" AS ") + select};
 }
 
+QList<SqlDialect::AddedIndex> SqliteDialect::addedIndexes() const {
+    // Reports by name: the index holds their whole order (the row ID ends every index), so a page
+    // far into such a report steps through the index instead of sorting every visit again.
+    return {{QStringLiteral("Labels_Name"),
+             QStringLiteral("CREATE INDEX IF NOT EXISTS Labels_Name ON Labels (Name, LogInTime, "
+                            "LogOutTime)")}};
+}
+
+QString SqliteDialect::indexExistsQuery() const {
+    return QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
+}
+
+QString SqliteDialect::unindexed(const QString& name) const {
+    // A unary "+" keeps the column's collation and drops only its affinity, which a comparison
+    // with stored texts does not use.
+    return QLatin1Char('+') + name;
+}
+
 QString SqliteDialect::viewExistsQuery() const {
     return QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE");

@@ -189,6 +189,21 @@ QVariant SqliteStatement::value(int column) const {
     }
 }
 
+FieldText SqliteStatement::text(int column) const {
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return {FieldText::Integer, {}, sqlite3_column_int64(m_statement, column)};
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return {FieldText::Text, QByteArrayView(text, sqlite3_column_bytes(m_statement, column))};
+    }
+    default:
+        return {FieldText::Other, {}};
+    }
+}
+
 QList<ColumnOrigin> SqliteStatement::origins() const {
     QList<ColumnOrigin> origins;
     const int count = columnCount();

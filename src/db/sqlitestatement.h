@@ -40,6 +40,7 @@ public:
     const QStringList& fieldNames() override;
     // The value of a field of the current row: qlonglong, double, QString, QByteArray or null.
     QVariant value(int column) const override;
+    FieldText text(int column) const override;
     // The table and column each field was read from.
     QList<ColumnOrigin> origins() const override;
     // Rows the last insert, update or delete on the connection changed.

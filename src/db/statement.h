@@ -38,6 +38,8 @@ public:
     virtual const QStringList& fieldNames() = 0;
     // The value of a field of the current row: qlonglong, double, QString, QByteArray or null.
     virtual QVariant value(int column) const = 0;
+    // The same field without a QVariant or a QString: see FieldText.
+    virtual FieldText text(int column) const = 0;
     // The table and column each field was read from.
     virtual QList<ColumnOrigin> origins() const = 0;
     // Rows the last insert, update or delete of the statement changed.

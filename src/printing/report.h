@@ -50,6 +50,14 @@ public:
     // The number of pages when the report knows it without laying every page out.
     virtual std::optional<int> pageCount() const { return std::nullopt; }
 
+    // Asks the next start() to leave out a page count that takes a long query of its own, so
+    // that a preview shows the first page at once; returns whether the report will. Until
+    // countPages() has run, pageCount() tells nothing and paintPage() learns the end by itself.
+    virtual bool countPagesLater() { return false; }
+    // Learns the page count start() left out; pageCount() tells it afterwards. It may run on a
+    // worker thread while pages are painted on another, and more than once.
+    virtual StationError countPages() { return {}; }
+
 protected:
     Report() = default;
     Report(const Report&) = default;

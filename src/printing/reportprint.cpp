@@ -54,6 +54,17 @@ StationError StartReport(Report& report, QPaintDevice& device) {
     return error;
 }
 
+StationError CountReportPages(Report& report) {
+    StationError error;
+    guarded(
+        [&] {
+            error = report.countPages();
+            return true;
+        },
+        &error);
+    return error;
+}
+
 bool PaintReportPage(Report& report, int index, QPainter& painter, StationError* error) {
     return guarded([&] { return report.paintPage(index, painter, error); }, error) &&
            !error->isError();

@@ -37,6 +37,10 @@ PrintTarget ResolvePrintTarget(const Report& report, const PrinterSettings& sett
 // becomes error 482, as every call into report code through this layer does.
 StationError StartReport(Report& report, QPaintDevice& device);
 
+// Runs the page count `report` left out of its start (Report::countPages), on any thread; an
+// exception escaping the report code becomes error 482.
+StationError CountReportPages(Report& report);
+
 // Paints page `index` of `report`; false when there is no such page or the report failed
 // (then `error` is set).
 bool PaintReportPage(Report& report, int index, QPainter& painter, StationError* error);

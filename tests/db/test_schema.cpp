@@ -1,5 +1,6 @@
 #include "db/accessdatabase.h"
 #include "db/schema.h"
+#include "db/sqldialect.h"
 #include "dbtestsupport.h"
 #include "foundation/log.h"
 #include "support/fixedclock.h"
@@ -139,6 +140,46 @@ TEST_F(SchemaTest, QueriesUseTheirIndexes) {
         EXPECT_TRUE(detail.contains(c.index)) << c.sql.toStdString() << "\n"
                                               << detail.toStdString();
     }
+}
+
+// A report by name over many days steps through the name index; the check-in index would leave
+// every page to sort the whole period.
+TEST_F(SchemaTest, ReportsByNameReadTheNameIndex) {
+    ZELKORA_SQLITE_ONLY("SQLite's query plans");
+    RecordSet plan;
+    ASSERT_FALSE(db::RunSQLReturnRS(
+                     QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM qLabelSummaryReport WHERE "
+                                    "1=1 AND ") +
+                         db::Dialect().unindexed(QStringLiteral("LogInTime")) +
+                         QStringLiteral(" >= '2024-01-01' ORDER BY Name,LogInTime,LogOutTime,ID"),
+                     &plan)
+                     .isError());
+    QString detail;
+    for (int r = 0; r < plan.rowCount(); ++r)
+        detail += plan.value(r, QStringLiteral("detail")).toString() + QLatin1Char('\n');
+    EXPECT_TRUE(detail.contains(QStringLiteral("Labels_Name"))) << detail.toStdString();
+    EXPECT_FALSE(detail.contains(QStringLiteral("TEMP B-TREE"))) << detail.toStdString();
+}
+
+// A database of version 1 made before the name index gets it at the next start, once, with its
+// visits and its version kept.
+TEST_F(SchemaTest, TheStartUpCheckAddsTheNameIndexADatabaseLacks) {
+    ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
+    ASSERT_TRUE(schemaText().contains(QStringLiteral("labels_name")));
+    ASSERT_TRUE(rawExec(QStringLiteral("DROP INDEX Labels_Name")));
+    ASSERT_TRUE(rawExec(QStringLiteral("INSERT INTO Labels (Name) VALUES ('kept')")));
+    closeRaw();
+    const db::VersionCheck check = db::CheckDatabaseVersion();
+    ASSERT_EQ(check.outcome, db::DbOutcome::Ok) << check.error;
+    EXPECT_TRUE(schemaText().contains(QStringLiteral("labels_name")));
+    EXPECT_EQ(rawColumn(QStringLiteral("SELECT Name FROM Labels")),
+              QVariantList{QStringLiteral("kept")});
+    EXPECT_EQ(
+        rawColumn(QStringLiteral("SELECT Value FROM Settings WHERE Description = 'DBVersion'")),
+        QVariantList{QStringLiteral("1")});
+    const QString after = schemaText();
+    ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
+    EXPECT_EQ(schemaText(), after);
 }
 
 TEST_F(SchemaTest, VersionZeroGetsBothTablesAndTheVersionRow) {

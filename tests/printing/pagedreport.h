@@ -6,7 +6,9 @@
 #include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
+#include <atomic>
 #include <stdexcept>
+#include <utility>
 
 namespace zelkora::test {
 
@@ -23,6 +25,9 @@ public:
     int failAtPage = -1;  // paintPage of this page sets an error
     int throwAtPage = -1; // paintPage of this page throws
     bool failStart = false;
+    // Leaves its count out of start() when asked, as a report whose count takes a long query.
+    bool countsApart = false;
+    std::atomic<int> counted = 0; // countPages() calls
 
     // What happened: the devices given to start() (their resolution), every page painted on
     // the real device, and every page asked on a stand-in.
@@ -35,6 +40,7 @@ public:
     StationError start(QPaintDevice& device) override {
         startResolutions.append(device.logicalDpiX());
         m_device = &device;
+        m_uncounted = std::exchange(m_countLater, false);
         if (failStart)
             return StationError{1001, QStringLiteral("report start failed"),
                                 QStringLiteral("test")};
@@ -59,12 +65,24 @@ public:
     }
 
     std::optional<int> pageCount() const override {
-        return m_tells ? std::optional<int>(m_pages) : std::nullopt;
+        return m_tells && !m_uncounted ? std::optional<int>(m_pages) : std::nullopt;
+    }
+
+    bool countPagesLater() override {
+        m_countLater = countsApart;
+        return countsApart;
+    }
+    StationError countPages() override {
+        ++counted;
+        m_uncounted = false;
+        return {};
     }
 
 private:
     int m_pages;
     bool m_tells;
+    bool m_countLater = false;
+    std::atomic<bool> m_uncounted = false;
     QPaintDevice* m_device = nullptr;
 };
 

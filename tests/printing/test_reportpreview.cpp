@@ -57,6 +57,48 @@ TEST(ReportPreview, AHugeReportOpensLayingOutOnlyThePagesShown) {
     EXPECT_EQ(report.startResolutions, (QList<int>{kDefaultResolution}));
 }
 
+// A report whose count takes long shows its first page at once; the count, run on a worker,
+// fills in "of …" when it arrives, and the last page waits for it instead of looking for it.
+TEST(ReportPreview, AReportCountingApartShowsPageOneFirstAndFillsInTheCount) {
+    const auto shows = [](const ReportPreview& preview, const QString& pageOf,
+                          const QString& description) {
+        bool label = false;
+        bool described = false;
+        for (const QWidget* widget : preview.findChildren<QWidget*>()) {
+            const auto* text = qobject_cast<const QLabel*>(widget);
+            label = label || (text && text->text() == pageOf);
+            described = described || widget->accessibleDescription() == description;
+        }
+        return label && described;
+    };
+    {
+        PagedReport report(37);
+        report.countsApart = true;
+        ReportPreview preview(report, noPrinter(), QStringLiteral("Report"));
+        ASSERT_FALSE(preview.begin().isError());
+        EXPECT_EQ(report.painted, (QList<int>{0}));
+        EXPECT_FALSE(preview.knownPageCount().has_value());
+        EXPECT_TRUE(preview.countingPages());
+        EXPECT_TRUE(
+            shows(preview, QStringLiteral("of \u2026"), QStringLiteral("Page 1 of \u2026")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.countingPages(); }));
+        EXPECT_EQ(preview.knownPageCount(), 37);
+        EXPECT_EQ(report.counted.load(), 1);
+        EXPECT_TRUE(shows(preview, QStringLiteral("of 37"), QStringLiteral("Page 1 of 37")));
+    }
+    {
+        PagedReport report(37);
+        report.countsApart = true;
+        ReportPreview preview(report, noPrinter(), QStringLiteral("Report"));
+        ASSERT_FALSE(preview.begin().isError());
+        preview.lastPage();
+        EXPECT_EQ(preview.currentPage(), 36);
+        EXPECT_EQ(preview.knownPageCount(), 37);
+        EXPECT_TRUE(report.probed.isEmpty());
+        EXPECT_EQ(report.painted, (QList<int>{0, 36}));
+    }
+}
+
 TEST(ReportPreview, GoingPastTheEndOfAnUncountedReportFindsItsLength) {
     PagedReport report(2, false);
     ReportPreview preview(report, noPrinter(), QStringLiteral("Report"));

@@ -206,6 +206,8 @@ StationError ReportPreview::begin() {
         return StationError{kErrPrinter,
                             QStringLiteral("The page of the report is too large to preview."),
                             QStringLiteral("Printing")};
+    // A report whose count takes long shows its first page first.
+    const bool countApart = m_report.countPagesLater();
     if (StationError error = StartReport(m_report, m_device); error.isError())
         return error;
     m_count = m_report.pageCount();
@@ -217,6 +219,8 @@ StationError ReportPreview::begin() {
         m_device.fill(Qt::white);
         setStatus(QStringLiteral("The report has no pages."));
     }
+    if (countApart && !m_count)
+        countPagesApart();
     updateControls();
     updateView();
     return {};
@@ -238,6 +242,27 @@ void ReportPreview::fail(const StationError& error) {
     done(QDialog::Rejected);
 }
 
+void ReportPreview::countPagesApart() {
+    m_counter = std::make_unique<Job>();
+    // "of …" goes also when the count ends without one (a print started the report again).
+    connect(m_counter.get(), &Job::finished, this, &ReportPreview::updateControls);
+    m_counter->start([&report = m_report](JobControl&) { return CountReportPages(report); },
+                     [this](const StationError& error) {
+                         if (error.isError())
+                             fail(error);
+                         else
+                             learnCount();
+                     });
+}
+
+void ReportPreview::learnCount() {
+    if (m_count)
+        return;
+    m_count = m_report.pageCount();
+    if (m_count)
+        updateControls();
+}
+
 bool ReportPreview::showPage(int index) {
     if (index < 0 || (m_count && index >= *m_count))
         return false;
@@ -250,9 +275,12 @@ bool ReportPreview::showPage(int index) {
         fail(error);
         return false;
     }
+    // A report counting apart counts at once on a page where its rows end.
+    if (!m_count)
+        m_count = m_report.pageCount();
     if (!painted) {
         // Going one past the page shown finds the end of the report.
-        if (index == m_page + 1 || index == 0)
+        if (!m_count && (index == m_page + 1 || index == 0))
             m_count = index;
         if (index != m_page)
             showPage(m_page);
@@ -302,6 +330,15 @@ void ReportPreview::nextPage() {
 }
 
 void ReportPreview::lastPage() {
+    if (!m_count && countingPages()) {
+        // The count under way tells the end; waiting for it costs less than looking for it.
+        cHourglass wait;
+        if (StationError error = CountReportPages(m_report); error.isError()) {
+            fail(error);
+            return;
+        }
+        learnCount();
+    }
     if (!m_count) {
         // Widen the step until a page is missing, then halve the gap: a few layouts find the
         // end of a report of thousands of pages.
@@ -401,10 +438,13 @@ void ReportPreview::updateControls() {
         m_pageBox->setMaximum(m_count ? std::max(1, *m_count) : INT_MAX / 4);
         m_pageBox->setValue(m_page + 1);
     }
-    const QString of = m_count ? QStringLiteral("of %1").arg(*m_count) : QString();
+    // While the report counts its pages: "of …" until the count fills in.
+    const bool counting = !m_count && countingPages();
+    const QString total = m_count ? QString::number(*m_count) : QStringLiteral("\u2026");
+    const QString of = m_count || counting ? QStringLiteral("of %1").arg(total) : QString();
     m_pageOf->setText(of);
-    const QString description = m_count
-                                    ? QStringLiteral("Page %1 of %2").arg(m_page + 1).arg(*m_count)
+    const QString description = m_count || counting
+                                    ? QStringLiteral("Page %1 of %2").arg(m_page + 1).arg(total)
                                     : QStringLiteral("Page %1").arg(m_page + 1);
     m_view->setAccessibleDescription(description);
     m_scroll->setAccessibleDescription(description);

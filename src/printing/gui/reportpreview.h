@@ -3,11 +3,13 @@
 #include "printing/report.h"
 #include "printing/reportprint.h"
 #include "util/error.h"
+#include "util/job.h"
 
 #include <QDialog>
 #include <QImage>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -40,8 +42,11 @@ public:
     StationError error() const { return m_error; }
 
     int currentPage() const { return m_page; } // from 0
-    // The number of pages once known: told by the report or found by going past the end.
+    // The number of pages once known: told by the report, counted while the first pages show,
+    // or found by going past the end.
     std::optional<int> knownPageCount() const { return m_count; }
+    // The report counts its pages on a worker thread while the preview shows them.
+    bool countingPages() const { return m_counter && m_counter->isRunning(); }
     QString statusText() const;
     double scale() const { return m_scale; } // screen pixels per page pixel
     ZoomMode zoomMode() const { return m_zoomMode; }
@@ -72,6 +77,9 @@ protected:
 
 private:
     bool showPage(int index);
+    // The count the report left out of its start, learnt on a worker thread.
+    void countPagesApart();
+    void learnCount();
     bool pageExists(int index);
     void fail(const StationError& error);
     bool restart();
@@ -112,6 +120,9 @@ private:
     QScrollArea* m_scroll = nullptr;
     QLabel* m_view = nullptr;
     QLabel* m_statusLabel = nullptr;
+    // Declared last, so destroyed first: its worker is waited for, and nothing delivered, before
+    // the rest of the preview goes.
+    std::unique_ptr<Job> m_counter;
 };
 
 // Shows `report` as a modal preview owned by `owner`, with `caption` as its title. Returns

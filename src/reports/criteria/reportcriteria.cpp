@@ -145,11 +145,26 @@ QString ValidateCriteria(const ReportCriteria& criteria) {
 
 ReportQuery BuildReportQuery(const ReportCriteria& criteria, const QString& columns) {
     ReportQuery query;
-    QString where = QStringLiteral(" WHERE 1=1 ");
+    const QString choice = ReportOrderChoices().contains(criteria.orderBy)
+                               ? criteria.orderBy
+                               : QString::fromLatin1(kOrderLogInDate);
+    // `logIn`: the check-in time as the dates compare it.
+    const auto whereClause = [&criteria](const QString& logIn) {
+        QString where = QStringLiteral(" WHERE 1=1 ");
+        if (criteria.byDates)
+            where += QStringLiteral(" AND %1 >= ? AND %1 <= ? ").arg(logIn);
+        if (criteria.byName)
+            where +=
+                QStringLiteral(" AND Name LIKE ?") + db::Dialect().likeEscape() + QLatin1Char(' ');
+        if (criteria.byType) {
+            // Letter case ignored, as the titles were compared when they were typed.
+            where += QStringLiteral(" AND UPPER(BadgeName)=UPPER(?)");
+        }
+        return where;
+    };
     if (criteria.byDates) {
         const QDate start = ReadReportDate(criteria.startDate).value_or(QDate());
         const QDate end = ReadReportDate(criteria.endDate).value_or(QDate());
-        where += QStringLiteral(" AND LogInTime >= ? AND LogInTime <= ? ");
         // Wall-clock bounds, as the stored times are.
         query.values << db::DateText(QDateTime(start, QTime(0, 0), Qt::UTC))
                      << db::DateText(QDateTime(end, QTime(23, 59, 59), Qt::UTC));
@@ -158,24 +173,25 @@ ReportQuery BuildReportQuery(const ReportCriteria& criteria, const QString& colu
                                QStringLiteral(" 11:59:59 PM") + kCrLf;
     }
     if (criteria.byName) {
-        where += QStringLiteral(" AND Name LIKE ?") + db::Dialect().likeEscape() + QLatin1Char(' ');
         query.values << db::LikePattern(criteria.name, true);
         query.parameterText += QStringLiteral("Name: Contains ") + criteria.name + kCrLf;
     }
     if (criteria.byType) {
-        // Letter case ignored, as the titles were compared when they were typed.
-        where += QStringLiteral(" AND UPPER(BadgeName)=UPPER(?)");
         query.values << criteria.type;
         query.parameterText += QStringLiteral("Type: ") + criteria.type + kCrLf;
     }
-    const QString choice = ReportOrderChoices().contains(criteria.orderBy)
-                               ? criteria.orderBy
-                               : QString::fromLatin1(kOrderLogInDate);
     query.parameterText += QStringLiteral("Sort By: ") + choice + kCrLf;
 
-    const QString from = QStringLiteral(" FROM qLabelSummaryReport") + where;
-    query.sql = QStringLiteral("SELECT ") + columns + from + orderClause(choice);
-    query.countSql = QStringLiteral("SELECT COUNT(*)") + from;
+    const QString logIn = QStringLiteral("LogInTime");
+    // By name the rows come in the order of the name index, the dates checked on the way: were
+    // the check-in index to find them instead, every page far into the report would sort the
+    // whole period again.
+    const QString rowsLogIn =
+        choice == QLatin1String(kOrderName) ? db::Dialect().unindexed(logIn) : logIn;
+    const QString from = QStringLiteral(" FROM qLabelSummaryReport");
+    query.sql =
+        QStringLiteral("SELECT ") + columns + from + whereClause(rowsLogIn) + orderClause(choice);
+    query.countSql = QStringLiteral("SELECT COUNT(*)") + from + whereClause(logIn);
     return query;
 }
 

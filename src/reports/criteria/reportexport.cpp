@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <array>
+#include <charconv>
+#include <iterator>
 
 namespace zelkora::reports {
 
@@ -40,26 +42,53 @@ void appendText(const QString& text, QString& out) {
     }
 }
 
-void appendTwoDigits(int value, QString& out) {
-    out += QLatin1Char(static_cast<char>('0' + value / 10));
-    out += QLatin1Char(static_cast<char>('0' + value % 10));
+// The same on the UTF-8 text a row holds. Plain ASCII is copied byte by byte; any other text
+// takes the way through QString, so that what is no valid UTF-8 is written as it always was.
+void appendText(QByteArrayView text, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(text.size()));
+    char* to = out.data() + start;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out.resize(start);
+            QString decoded;
+            appendText(QString::fromUtf8(text), decoded);
+            const QByteArray bytes = decoded.toUtf8();
+            out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            return;
+        }
+        if (c == '\t' || c == '\r' || c == '\n')
+            *to++ = ' ';
+        else if (c != '\0')
+            *to++ = c;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-void appendNumber(int value, bool twoDigits, QString& out) {
+void appendBytes(const QByteArray& bytes, std::string& out) {
+    out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void appendTwoDigits(int value, std::string& out) {
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+}
+
+void appendNumber(int value, bool twoDigits, std::string& out) {
     if (twoDigits || value >= 10)
         appendTwoDigits(value % 100, out);
     else
-        out += QLatin1Char(static_cast<char>('0' + value));
+        out += static_cast<char>('0' + value);
 }
 
 // Digits at `at` of the stored text as a number; -1 when any is not a digit.
-int digitsAt(const QString& text, int at, int count) {
+int digitsAt(QByteArrayView text, int at, int count) {
     int value = 0;
     for (int i = at; i < at + count; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < u'0' || c > u'9')
+        const char c = text.at(i);
+        if (c < '0' || c > '9')
             return -1;
-        value = value * 10 + (c - u'0');
+        value = value * 10 + (c - '0');
     }
     return value;
 }
@@ -112,15 +141,18 @@ GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
     for (int i = 0; i < 2; ++i) {
         const QLocale::FormatType type = i == 0 ? QLocale::ShortFormat : QLocale::LongFormat;
         for (int month = 1; month <= 12; ++month)
-            m_monthNames[i] << locale.monthName(month, type);
+            m_monthNames[i] << locale.monthName(month, type).toUtf8();
         for (int day = 1; day <= 7; ++day)
-            m_dayNames[i] << locale.dayName(day, type);
+            m_dayNames[i] << locale.dayName(day, type).toUtf8();
     }
     m_locale = locale;
     m_dateFormat = date;
     m_timeFormat = time;
-    m_am = locale.amText();
-    m_pm = locale.pmText();
+    const QString amPm[2] = {locale.amText(), locale.pmText()};
+    for (int i = 0; i < 2; ++i) {
+        m_amPm[i][0] = amPm[i].toUpper().toUtf8();
+        m_amPm[i][1] = amPm[i].toLower().toUtf8();
+    }
     m_fallback = locale.zeroDigit() != QLatin1String("0");
 
     bool twelveHour = false;
@@ -129,7 +161,7 @@ GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
     for (int p = 0; p < 2; ++p) {
         if (p == 1) {
             m_dateTokens = m_tokens.size();
-            m_tokens.push_back({Token::Literal, QStringLiteral(" ")});
+            m_tokens.push_back({Token::Literal, QByteArray(" ")});
         }
         const QString& format = parts[p];
         for (qsizetype i = 0; i < format.size() && !m_fallback;) {
@@ -139,9 +171,9 @@ GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
                 ++run;
             auto literal = [this](const QString& text) {
                 if (!m_tokens.empty() && m_tokens.back().kind == Token::Literal)
-                    m_tokens.back().text += text;
+                    m_tokens.back().text += text.toUtf8();
                 else
-                    m_tokens.push_back({Token::Literal, text});
+                    m_tokens.push_back({Token::Literal, text.toUtf8()});
             };
             auto field = [&](Token::Kind one, Token::Kind two) {
                 if (run > 2)
@@ -233,10 +265,15 @@ GeneralDateWriter::GeneralDateWriter(const QLocale& locale, const QString& date,
 }
 
 void GeneralDateWriter::append(const QString& stored, QString& out) const {
+    std::string written;
+    append(stored.toUtf8(), written);
+    out += QString::fromStdString(written);
+}
+
+void GeneralDateWriter::append(QByteArrayView stored, std::string& out) const {
     int fields[6] = {-1, -1, -1, -1, -1, -1};
-    bool parsed = stored.size() == 19 && stored.at(4) == QLatin1Char('-') &&
-                  stored.at(7) == QLatin1Char('-') && stored.at(10) == QLatin1Char(' ') &&
-                  stored.at(13) == QLatin1Char(':') && stored.at(16) == QLatin1Char(':');
+    bool parsed = stored.size() == 19 && stored.at(4) == '-' && stored.at(7) == '-' &&
+                  stored.at(10) == ' ' && stored.at(13) == ':' && stored.at(16) == ':';
     if (parsed) {
         const int at[6][2] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}};
         for (int i = 0; i < 6 && parsed; ++i) {
@@ -247,8 +284,9 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
                  fields[4] < 60 && fields[5] < 60;
     }
     if (!parsed) {
-        const QDateTime when = db::DateFromStored(stored);
-        out += when.isValid() ? generalDate(when) : stored;
+        const QString text = QString::fromUtf8(stored);
+        const QDateTime when = db::DateFromStored(text);
+        appendBytes((when.isValid() ? generalDate(when) : text).toUtf8(), out);
         return;
     }
     // The general date form writes a midnight value as the date alone.
@@ -256,11 +294,13 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
     if (m_fallback) {
         // Month or day names and the like: the locale formats the date and the time apart, as
         // generalDate() does, without a time zone look-up per value.
-        out += m_locale.toString(QDate(fields[0], fields[1], fields[2]), m_dateFormat);
+        appendBytes(
+            m_locale.toString(QDate(fields[0], fields[1], fields[2]), m_dateFormat).toUtf8(), out);
         if (dateOnly)
             return;
-        out += QLatin1Char(' ');
-        out += m_locale.toString(QTime(fields[3], fields[4], fields[5]), m_timeFormat);
+        out += ' ';
+        appendBytes(
+            m_locale.toString(QTime(fields[3], fields[4], fields[5]), m_timeFormat).toUtf8(), out);
         return;
     }
     const int year = fields[0];
@@ -271,13 +311,15 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
         const Token& token = m_tokens[t];
         switch (token.kind) {
         case Token::Literal:
-            out += token.text;
+            appendBytes(token.text, out);
             break;
         case Token::Year2:
             appendTwoDigits(year % 100, out);
             break;
         case Token::Year4:
-            out += QString::number(year).rightJustified(4, QLatin1Char('0'));
+            // A valid stored year has four digits.
+            appendTwoDigits(year / 100, out);
+            appendTwoDigits(year % 100, out);
             break;
         case Token::Month:
         case Token::Month2:
@@ -285,7 +327,8 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
             break;
         case Token::MonthShort:
         case Token::MonthLong:
-            out += m_monthNames[token.kind == Token::MonthLong ? 1 : 0].at(fields[1] - 1);
+            appendBytes(m_monthNames[token.kind == Token::MonthLong ? 1 : 0].at(fields[1] - 1),
+                        out);
             break;
         case Token::Day:
         case Token::Day2:
@@ -293,8 +336,9 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
             break;
         case Token::DayShort:
         case Token::DayLong:
-            out += m_dayNames[token.kind == Token::DayLong ? 1 : 0].at(
-                QDate(fields[0], fields[1], fields[2]).dayOfWeek() - 1);
+            appendBytes(m_dayNames[token.kind == Token::DayLong ? 1 : 0].at(
+                            QDate(fields[0], fields[1], fields[2]).dayOfWeek() - 1),
+                        out);
             break;
         case Token::Hour12:
         case Token::Hour12_2:
@@ -313,10 +357,10 @@ void GeneralDateWriter::append(const QString& stored, QString& out) const {
             appendNumber(fields[5], token.kind == Token::Second2, out);
             break;
         case Token::AmPm:
-            out += (hour < 12 ? m_am : m_pm).toUpper();
+            appendBytes(m_amPm[hour < 12 ? 0 : 1][0], out);
             break;
         case Token::AmPmLower:
-            out += (hour < 12 ? m_am : m_pm).toLower();
+            appendBytes(m_amPm[hour < 12 ? 0 : 1][1], out);
             break;
         }
     }
@@ -348,42 +392,74 @@ ExportOutcome ExportFile::write(const ReportQuery& query, qint64 rowsTotal,
     std::array<int, kExportFields.size()> columns{};
     bool resolved = false;
     bool writeFailed = false;
-    QString text;
-    const db::SliceHandler handler = [&](const db::RecordSet& slice) {
-        if (!resolved) {
-            for (std::size_t f = 0; f < kExportFields.size(); ++f)
-                columns[f] = slice.indexOf(QLatin1String(kExportFields[f]));
-            resolved = true;
-        }
-        text.clear();
-        for (int row = 0; row < slice.rowCount(); ++row) {
-            for (std::size_t f = 0; f < columns.size(); ++f) {
-                if (f > 0)
-                    text += QLatin1Char('\t');
-                const QVariant value = slice.value(row, columns[f]);
-                if (value.isNull())
-                    continue;
-                const int field = static_cast<int>(f);
-                if (field >= kFirstDateField && field <= kLastDateField)
-                    dates.append(value.toString(), text);
-                else
-                    appendText(value.toString(), text);
-            }
-            text += QLatin1String("\r\n");
-        }
-        const QByteArray bytes = text.toUtf8();
-        if (file.write(bytes) != bytes.size()) {
+    // A slice of lines is written at a time, and progress told after each.
+    std::string lines;
+    lines.reserve(kSliceRows * 128);
+    qint64 inSlice = 0;
+    const auto writeSlice = [&] {
+        const auto size = static_cast<qint64>(lines.size());
+        if (file.write(lines.data(), size) != size) {
             writeFailed = true;
             return false;
         }
-        outcome.rows += slice.rowCount();
+        lines.clear();
+        outcome.rows += inSlice;
+        inSlice = 0;
         if (progress && !progress(outcome.rows, rowsTotal)) {
             outcome.cancelled = true;
             return false;
         }
         return true;
     };
-    const StationError read = db::RunSQLForEach(query.sql, query.values, kSliceRows, handler);
+    const db::RowHandler handler = [&](const db::RowView& row) {
+        if (!resolved) {
+            for (std::size_t f = 0; f < kExportFields.size(); ++f)
+                columns[f] = db::FieldIndex(row.fieldNames(), QLatin1String(kExportFields[f]));
+            resolved = true;
+        }
+        for (std::size_t f = 0; f < columns.size(); ++f) {
+            if (f > 0)
+                lines += '\t';
+            if (columns[f] < 0)
+                continue;
+            const db::FieldText field = row.text(columns[f]);
+            QByteArrayView text = field.bytes;
+            char digits[24];
+            QByteArray other;
+            switch (field.kind) {
+            case db::FieldText::Null:
+                continue;
+            case db::FieldText::Text:
+                break;
+            case db::FieldText::Integer: {
+                // In decimal, as QVariant writes it.
+                const auto written =
+                    std::to_chars(std::begin(digits), std::end(digits), field.integer);
+                text = QByteArrayView(digits, written.ptr - digits);
+                break;
+            }
+            case db::FieldText::Other: {
+                const QVariant value = row.value(columns[f]);
+                if (value.isNull())
+                    continue;
+                other = value.toString().toUtf8();
+                text = other;
+                break;
+            }
+            }
+            const int index = static_cast<int>(f);
+            if (index >= kFirstDateField && index <= kLastDateField)
+                dates.append(text, lines);
+            else
+                appendText(text, lines);
+        }
+        lines += "\r\n";
+        return ++inSlice < kSliceRows || writeSlice();
+    };
+    const StationError read = db::RunSQLForEachRow(query.sql, query.values, kSliceRows, handler);
+    // The rows read before the end, or before a failure.
+    if (inSlice > 0 && !writeFailed && !outcome.cancelled)
+        writeSlice();
 
     if (read.isError() || writeFailed || outcome.cancelled) {
         // The new file is discarded with this object.

@@ -5,12 +5,15 @@
 #include "util/safefile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace zelkora::reports {
@@ -36,6 +39,8 @@ public:
     // Appends the general date form of `stored` to `out`; a text that is no stored date is
     // appended as it is.
     void append(const QString& stored, QString& out) const;
+    // The same on UTF-8 text, as an export writes it.
+    void append(QByteArrayView stored, std::string& out) const;
 
 private:
     struct Token {
@@ -62,7 +67,7 @@ private:
             AmPm,
             AmPmLower
         } kind;
-        QString text;
+        QByteArray text; // UTF-8
     };
     std::vector<Token> m_tokens;
     std::size_t m_dateTokens = 0; // the date's tokens, before the blank and the time's
@@ -70,10 +75,9 @@ private:
     QLocale m_locale;
     QString m_dateFormat;
     QString m_timeFormat;
-    QString m_am;
-    QString m_pm;
-    QStringList m_monthNames[2]; // short, long; index month - 1
-    QStringList m_dayNames[2];   // short, long; index day of week - 1
+    QByteArray m_amPm[2][2];           // AM, PM; upper case, lower case; UTF-8
+    QList<QByteArray> m_monthNames[2]; // short, long; index month - 1; UTF-8
+    QList<QByteArray> m_dayNames[2];   // short, long; index day of week - 1; UTF-8
 };
 
 // Told how many rows were written so far (and the total when known, else -1); returning false

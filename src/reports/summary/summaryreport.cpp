@@ -16,6 +16,7 @@
 #include <QPen>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace zelkora {
 
@@ -98,37 +99,60 @@ QPageLayout SummaryReport::pageLayout() const {
 StationError SummaryReport::start(QPaintDevice& device) {
     Q_UNUSED(device);
     installFontSubstitutes();
+    const bool countLater = std::exchange(m_countLater, false);
     m_started = false;
     m_cacheFirst = -1;
     m_cache.clear();
     if (m_parameterValues.isEmpty())
         m_parameterValues = QStringLiteral("None");
     m_reportDate = Clock::current().now();
-
-    const QString inner = withoutTrailingSemicolons(m_query.sql);
-    QString aggregate = QStringLiteral("SELECT COUNT(*)");
-    if (m_design.elapsedColumns)
-        aggregate += QStringLiteral(", SUM(Minutes)");
-    aggregate += QStringLiteral(" FROM (") + inner + QStringLiteral(") AS counted");
-    db::RecordSet totals;
-    if (StationError error = db::RunSQLReturnRS(aggregate, &totals, m_query.values);
-        error.isError())
-        return error;
-    m_rowCount = totals.value(0, 0).toLongLong();
-    m_totalMinutes = m_design.elapsedColumns ? totals.value(0, 1).toLongLong() : 0;
+    {
+        // A count of the previous rendering still under way ends before it is forgotten.
+        const QMutexLocker counting(&m_counting);
+        m_rowCount = -1;
+        m_totalMinutes = 0;
+    }
+    if (!countLater) {
+        if (StationError error = countPages(); error.isError())
+            return error;
+    }
     m_started = true;
     // The first page is read now, so that a query whose columns are not the report's fails
     // before anything is shown.
     return readPages(0, kPagesPerRead);
 }
 
+bool SummaryReport::countPagesLater() {
+    m_countLater = true;
+    return true;
+}
+
+StationError SummaryReport::countPages() {
+    const QMutexLocker counting(&m_counting);
+    if (m_rowCount >= 0)
+        return {};
+    QString aggregate = QStringLiteral("SELECT COUNT(*)");
+    if (m_design.elapsedColumns)
+        aggregate += QStringLiteral(", SUM(Minutes)");
+    aggregate += QStringLiteral(" FROM (") + withoutTrailingSemicolons(m_query.sql) +
+                 QStringLiteral(") AS counted");
+    db::RecordSet totals;
+    if (StationError error = db::RunSQLReturnRS(aggregate, &totals, m_query.values);
+        error.isError())
+        return error;
+    m_totalMinutes = m_design.elapsedColumns ? totals.value(0, 1).toLongLong() : 0;
+    m_rowCount = totals.value(0, 0).toLongLong();
+    return {};
+}
+
 std::optional<int> SummaryReport::pageCount() const {
-    if (!m_started)
+    const qint64 rows = m_rowCount;
+    if (!m_started || rows < 0)
         return std::nullopt;
-    const qint64 full = m_rowCount / kRowsPerPage;
-    const qint64 rest = m_rowCount % kRowsPerPage;
+    const qint64 full = rows / kRowsPerPage;
+    const qint64 rest = rows % kRowsPerPage;
     qint64 pages = std::max<qint64>(1, full + (rest ? 1 : 0));
-    if (m_design.elapsedColumns && m_rowCount > 0) {
+    if (m_design.elapsedColumns && rows > 0) {
         const qint64 onLast = rest ? rest : kRowsPerPage;
         if (kHeaderHeight + onLast * kRowHeight + kGroupFooterHeight > kFooterTop)
             ++pages;
@@ -177,24 +201,44 @@ StationError SummaryReport::readPages(int firstPage, int pages) {
     return {};
 }
 
+StationError SummaryReport::loadPage(int index) {
+    if (m_cacheFirst >= 0 && index >= m_cacheFirst && index < m_cacheFirst + kPagesPerRead)
+        return {};
+    // Paging backwards reads the pages before this one, so the page before is at hand.
+    const int first = index < m_cacheFirst ? std::max(0, index - kPagesPerRead + 1) : index;
+    return readPages(first, kPagesPerRead);
+}
+
 bool SummaryReport::paintPage(int index, QPainter& painter, StationError* error) {
-    const std::optional<int> pages = pageCount();
-    if (!pages || index < 0 || index >= *pages)
+    std::optional<int> pages = pageCount();
+    if (!m_started || index < 0 || (pages && index >= *pages))
         return false;
-    if (m_progress && !m_progress(index, *pages)) {
+    if (!pages) {
+        // Uncounted: a full page is not the last one; on a page where the rows end, the count
+        // tells whether the page exists and the total its footer shows.
+        if (StationError e = loadPage(index); e.isError()) {
+            *error = e;
+            return false;
+        }
+        const int slot = index - m_cacheFirst;
+        if (slot >= m_cache.size() || m_cache.at(slot).size() < kRowsPerPage) {
+            if (StationError e = countPages(); e.isError()) {
+                *error = e;
+                return false;
+            }
+            pages = pageCount();
+            if (!pages || index >= *pages)
+                return false;
+        }
+    }
+    if (m_progress && !m_progress(index, pages.value_or(-1))) {
         *error = StationError{kErrCancelled, QStringLiteral("The report was cancelled."),
                               QStringLiteral("Summary report")};
         return false;
     }
-    const bool cached =
-        m_cacheFirst >= 0 && index >= m_cacheFirst && index < m_cacheFirst + kPagesPerRead;
-    if (!cached) {
-        // Paging backwards reads the pages before this one, so the page before is at hand.
-        const int first = index < m_cacheFirst ? std::max(0, index - kPagesPerRead + 1) : index;
-        if (StationError e = readPages(first, kPagesPerRead); e.isError()) {
-            *error = e;
-            return false;
-        }
+    if (StationError e = loadPage(index); e.isError()) {
+        *error = e;
+        return false;
     }
     const int slot = index - m_cacheFirst;
     const QList<Row> rows = slot < m_cache.size() ? m_cache.at(slot) : QList<Row>{};
@@ -208,7 +252,7 @@ bool SummaryReport::paintPage(int index, QPainter& painter, StationError* error)
         paintRow(painter, row, top);
         top += kRowHeight;
     }
-    if (m_design.elapsedColumns && index == *pages - 1)
+    if (m_design.elapsedColumns && pages && index == *pages - 1)
         paintGroupFooter(painter, top);
     paintFooter(painter, index);
     painter.restore();

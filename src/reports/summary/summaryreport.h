@@ -6,10 +6,12 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMutex>
 #include <QPageLayout>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -57,15 +59,21 @@ public:
     // Portrait Letter, the 10620-twip wide design centred across it.
     QPageLayout pageLayout() const override;
     // Report start: orientation portrait, "None" for empty criteria, the report date fixed
-    // (Clock::current()), the rows counted and totalled with one aggregate over the query.
+    // (Clock::current()), the rows counted and totalled with one aggregate over the query
+    // (unless countPagesLater() asked for the count apart).
     StationError start(QPaintDevice& device) override;
     // Paints page `index`, reading only its rows (pages are read a few at a time and kept).
+    // Before the count is known, a page where the rows end counts them first: the last page
+    // carries the total.
     bool paintPage(int index, QPainter& painter, StationError* error) override;
-    // Known after start(): rows / kRowsPerPage rounded up, at least 1, plus a page when the
+    // Known once counted: rows / kRowsPerPage rounded up, at least 1, plus a page when the
     // group footer does not fit after the last row.
     std::optional<int> pageCount() const override;
+    // The count and total take one aggregate over every row: a preview may learn them apart.
+    bool countPagesLater() override;
+    StationError countPages() override;
 
-    // After start(): the number of rows of the query.
+    // Once counted: the number of rows of the query; -1 before.
     qint64 rowCount() const { return m_rowCount; }
     // The orientation the report-start event gives the printer: 1, portrait.
     static constexpr int kOrientation = 1;
@@ -101,6 +109,8 @@ protected:
 
 private:
     StationError readPages(int firstPage, int pages);
+    // Makes page `index` one of the pages read (m_cache).
+    StationError loadPage(int index);
     void paintHeader(QPainter& painter, int index) const;
     void paintRow(QPainter& painter, const Row& row, double top) const;
     void paintGroupFooter(QPainter& painter, double top) const;
@@ -112,8 +122,13 @@ private:
     SummaryQuery m_query;
     ProgressHandler m_progress;
     QDateTime m_reportDate;
-    qint64 m_rowCount = 0;
-    qint64 m_totalMinutes = 0;
+    // The count and total, which countPages() may learn on another thread: -1 rows until known;
+    // the total is stored first. m_counting lets one count run at a time, and a start() wait
+    // for a count under way before it forgets it.
+    std::atomic<qint64> m_rowCount = -1;
+    std::atomic<qint64> m_totalMinutes = 0;
+    QMutex m_counting;
+    bool m_countLater = false;
     bool m_started = false;
     // The pages read last: page m_cacheFirst onwards, kRowsPerPage rows each.
     int m_cacheFirst = -1;

@@ -157,6 +157,24 @@ TEST_F(ReportExportTest, WritesTheFileByteForByte) {
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("Orv_Security.txt")});
 }
 
+// Values the station itself never stores, as another program may leave them in the file: text
+// that is no valid UTF-8 and bytes in a text column. The file has what their texts always were.
+TEST_F(ReportExportTest, TextThatIsNoUtf8AndBytesAreWrittenAsTheirTexts) {
+    ZELKORA_SQLITE_ONLY("the server refuses text that is no UTF-8");
+    const qlonglong id =
+        visit(QStringLiteral("Visitor"), QStringLiteral("Ann"), "2024-03-04 09:05:07", nullptr);
+    ASSERT_TRUE(rawExec(QStringLiteral("UPDATE Labels SET Name = CAST(X'5A6FEB' AS TEXT), "
+                                       "Field1 = X'41420943', Field2 = X'C3A9' WHERE ID = %1")
+                            .arg(id)));
+    closeRaw();
+    const reports::ExportOutcome outcome = ExportReport(allVisits(), folder);
+    ASSERT_FALSE(outcome.error.isError()) << outcome.error;
+    EXPECT_EQ(readFile(outcome.path),
+              reports::ExportHeaderLine() +
+                  QByteArray("1\tVisitor\tZo\xef\xbf\xbd\t3/4/2024 9:05:07 AM\t\t\tAB "
+                             "C\t\xc3\xa9\r\n\r\n"));
+}
+
 // A link planted at the export's name is replaced, not written through; the file is readable
 // by its user only, and a NUL inside a value does not reach it.
 TEST_F(ReportExportTest, ReplacesAPlantedLinkAndKeepsTheFilePrivate) {

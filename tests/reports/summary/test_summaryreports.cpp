@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 QT_BEGIN_NAMESPACE
@@ -288,6 +289,51 @@ TEST_F(SummaryReportTest, PagesPaintTheSameInAnyOrder) {
     StationError error;
     EXPECT_FALSE(report.paintPage(13, painter, &error));
     EXPECT_FALSE(error.isError());
+}
+
+// A preview shows pages before the count is known: each page, the total on the last one and the
+// end of the report are what a counted report paints, for both reports and wherever the rows end.
+TEST_F(SummaryReportTest, PagesPaintedBeforeTheCountAreTheCountedOnes) {
+    const int perPage = SummaryReport::kRowsPerPage;
+    for (const bool checkout : {false, true}) {
+        for (const int rows : {0, perPage - 1, perPage, 2 * perPage + 3}) {
+            SCOPED_TRACE(testing::Message() << (checkout ? "checkout " : "label ") << rows);
+            ASSERT_TRUE(rawExec(QStringLiteral("DELETE FROM Labels")));
+            addManyVisits(rows, checkout);
+            const auto make = [&]() -> std::unique_ptr<SummaryReport> {
+                if (checkout)
+                    return std::make_unique<rptCheckoutSummary>(QStringLiteral("Northwind"),
+                                                                QString(), checkoutQuery());
+                return std::make_unique<rptLabelSummary>(QStringLiteral("Northwind"), QString(),
+                                                         labelQuery());
+            };
+            const std::unique_ptr<SummaryReport> counted = make();
+            const std::unique_ptr<SummaryReport> uncounted = make();
+            QImage page(850, 1100, QImage::Format_RGB32);
+            page.setDotsPerMeterX(3937); // 100 dpi
+            page.setDotsPerMeterY(3937);
+            ASSERT_FALSE(counted->start(page).isError());
+            EXPECT_TRUE(uncounted->countPagesLater());
+            ASSERT_FALSE(uncounted->start(page).isError());
+            EXPECT_FALSE(uncounted->pageCount().has_value());
+            const auto paint = [&page](SummaryReport& report, int index) {
+                page.fill(Qt::white);
+                QPainter painter(&page);
+                StationError error;
+                const bool painted = report.paintPage(index, painter, &error);
+                EXPECT_FALSE(error.isError()) << error;
+                return painted ? std::optional<QImage>(page.copy()) : std::nullopt;
+            };
+            const int pages = counted->pageCount().value_or(-1);
+            for (int index = 0; index <= pages; ++index) {
+                SCOPED_TRACE(index);
+                const std::optional<QImage> before = paint(*uncounted, index);
+                EXPECT_EQ(before, paint(*counted, index));
+            }
+            EXPECT_EQ(uncounted->pageCount(), pages);
+            EXPECT_EQ(uncounted->rowCount(), rows);
+        }
+    }
 }
 
 TEST_F(SummaryReportTest, EmptyResultPrintsAnEmptySummary) {
