@@ -191,7 +191,9 @@ ReportQuery BuildReportQuery(const ReportCriteria& criteria, const QString& colu
     const QString from = QStringLiteral(" FROM qLabelSummaryReport");
     query.sql =
         QStringLiteral("SELECT ") + columns + from + whereClause(rowsLogIn) + orderClause(choice);
-    query.countSql = QStringLiteral("SELECT COUNT(*)") + from + whereClause(logIn);
+    // The view is every visit in ID order; counting through it would sort them all first (an
+    // engine keeps a view's order under an aggregate), so the count reads the table itself.
+    query.countSql = QStringLiteral("SELECT COUNT(*) FROM Labels") + whereClause(logIn);
     return query;
 }
 
