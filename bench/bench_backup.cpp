@@ -77,13 +77,6 @@ double diskMegabytes(const QStringList& folders) {
 struct Pauses {
     std::vector<double> ms;
     double longest() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-    double percentile(double p) const {
-        if (ms.empty())
-            return 0;
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
-    }
 };
 
 // Check-ins every `gapMs` until `running` turns false (or `count` of them when it is null).
@@ -128,7 +121,7 @@ int main(int argc, char** argv) {
     checkIns(nullptr, 20, 5, &serial); // a warm connection, as at the desk
     const Pauses idle = checkIns(nullptr, 100, 10, &serial);
     std::printf("check-in without a backup: median %.2f ms, longest %.2f ms (%zu check-ins)\n",
-                idle.percentile(0.5), idle.longest(), idle.ms.size());
+                median(idle.ms), idle.longest(), idle.ms.size());
 
     double worst = 0;
     for (int rep = 1; rep <= options.reps; ++rep) {
@@ -148,8 +141,8 @@ int main(int argc, char** argv) {
         worst = std::max(worst, during.longest());
         std::printf("backup %d: %.1f s; %zu check-ins meanwhile: median %.2f ms, 99th percentile "
                     "%.2f ms, longest %.2f ms\n",
-                    rep, backupMs / 1000, during.ms.size(), during.percentile(0.5),
-                    during.percentile(0.99), during.longest());
+                    rep, backupMs / 1000, during.ms.size(), median(during.ms),
+                    percentile(during.ms, 99), during.longest());
     }
     std::printf("longest check-in pause during a backup at %d visits: %.1f ms (target < 100 ms): "
                 "%s\n",

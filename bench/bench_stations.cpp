@@ -40,9 +40,8 @@ Figures figures(std::vector<double> values) {
     f.count = static_cast<int>(values.size());
     if (values.empty())
         return f;
-    std::sort(values.begin(), values.end());
-    f.median = values[values.size() / 2];
-    f.p99 = values[std::min(values.size() - 1, values.size() * 99 / 100)];
+    f.median = median(values);
+    f.p99 = percentile(std::move(values), 99);
     return f;
 }
 
