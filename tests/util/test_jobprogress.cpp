@@ -232,6 +232,8 @@ TEST(RunWithProgress, TheWorksTextsAndShareReachTheDialog) {
                 [&] { return dialog->labelText() == label && dialog->value() == steps[i].value; },
                 10000))
                 << dialog->labelText().toStdString() << " at " << dialog->value();
+            // A screen reader hears the text that shows.
+            EXPECT_EQ(dialog->accessibleName(), label);
             ++checkedSteps;
             releasedStep = i;
         }

@@ -79,8 +79,10 @@ void JobProgress::update(qint64 done, qint64 total, const QString& text) {
         showDialog(total);
     if (!m_shown)
         return;
-    if (!text.isEmpty())
+    if (!text.isEmpty() && text != m_dialog->labelText()) {
         m_dialog->setLabelText(text);
+        m_dialog->setAccessibleName(text);
+    }
     m_dialog->setValue(static_cast<int>(m_total > 0 ? qMin(done, m_total) * kSteps / m_total : 0));
 }
 
