@@ -4,6 +4,7 @@
 #include "util/errorcodes.h"
 #include "util/safefile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <sys/stat.h>
@@ -39,6 +40,16 @@ void CreateFolders(const QString& filePath) {
         WriteLog(folder +
                  (created ? QStringLiteral(" created.") : QStringLiteral(" not created.")));
     }
+}
+
+StationError EncodeJpeg(const QImage& picture, QByteArray* jpeg, const QString& what) {
+    if (picture.isNull())
+        return pictureError(what, QStringLiteral("no picture"));
+    jpeg->clear();
+    QBuffer buffer(jpeg);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "JPEG", kJpegQuality))
+        return pictureError(what, QStringLiteral("the picture could not be encoded"));
+    return {};
 }
 
 StationError SaveJpeg(const QImage& picture, const QString& path) {

@@ -13,6 +13,10 @@ namespace zelkora::capture {
 // folder that could not be made shows when the file is written.
 void CreateFolders(const QString& filePath);
 
+// The picture as an ordinary JPEG in `jpeg`; a null picture or a failed encoding is an error
+// naming `what`.
+StationError EncodeJpeg(const QImage& picture, QByteArray* jpeg, const QString& what);
+
 // Writes the picture to `path` as an ordinary JPEG, replacing the file only once the whole
 // picture is written. A null picture or a failed write is returned as an error naming the path.
 StationError SaveJpeg(const QImage& picture, const QString& path);

@@ -2,6 +2,7 @@
 
 #include "capture/picturefiles.h"
 #include "db/accessdatabase.h"
+#include "db/visitpictures.h"
 #include "db/visitwrites.h"
 #include "devices/clock.h"
 #include "foundation/log.h"
@@ -86,31 +87,40 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
 }
 
 StationError CheckInCommit::savePictures(StoredVisit& visit) {
-    const QString stem = GetAppPath() + QStringLiteral("photos/") + QString::number(visit.badgeId) +
-                         QLatin1Char('_') + StripFileNameChars(visit.entry.name);
+    // The visit's pictures go where the site keeps them: the station's "photos" folder on the
+    // file, the server's table on a server (db/visitpictures.h).
+    const QString stem =
+        QString::number(visit.badgeId) + QLatin1Char('_') + StripFileNameChars(visit.entry.name);
     if (visit.pictures.pictureTaken && !visit.photoDone) {
         if (visit.pictures.photo.isNull()) {
             // A frozen picture of a camera that never delivered a frame: nothing to keep.
             WriteLog(QStringLiteral("No web-cam frame to save."));
         } else {
-            const QString path = stem + QStringLiteral(".jpg");
-            capture::CreateFolders(path);
-            if (StationError e = capture::SaveJpeg(visit.pictures.photo, path); e.isError())
+            const QString name = stem + QStringLiteral(".jpg");
+            QByteArray jpeg;
+            if (StationError e = capture::EncodeJpeg(visit.pictures.photo, &jpeg, name);
+                e.isError())
+                return e;
+            QString path;
+            if (StationError e = db::StorePicture(visit.badgeId, name, jpeg, &path); e.isError())
                 return e;
             m_photoPath = path;
+            m_photoName = name;
         }
         visit.photoDone = true;
     }
     if (visit.pictures.idScanned && !visit.idDone) {
-        QString path;
-        if (!m_photoPath.isEmpty()) {
-            path = m_photoPath;
-            path.replace(QStringLiteral(".jpg"), QStringLiteral("_ID.jpg"));
+        QString name;
+        if (!m_photoName.isEmpty()) {
+            name = m_photoName;
+            name.replace(QStringLiteral(".jpg"), QStringLiteral("_ID.jpg"));
         } else {
-            path = stem + QStringLiteral("_ID.jpg");
-            capture::CreateFolders(path);
+            name = stem + QStringLiteral("_ID.jpg");
         }
-        if (StationError e = capture::SaveJpeg(visit.pictures.idCard, path); e.isError())
+        QByteArray jpeg;
+        if (StationError e = capture::EncodeJpeg(visit.pictures.idCard, &jpeg, name); e.isError())
+            return e;
+        if (StationError e = db::StorePicture(visit.badgeId, name, jpeg); e.isError())
             return e;
         visit.idDone = true;
     }

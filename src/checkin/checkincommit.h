@@ -31,7 +31,7 @@ struct EntryPictures {
 };
 
 // The commit of Check In and Check Out: validates the entry, stores the visit with qAddLabel
-// (and closes it at once for Check Out), saves its pictures in the station's "photos" folder,
+// (and closes it at once for Check Out), saves its pictures where the site keeps them,
 // and prints the security label. One instance serves one entry window.
 //
 // Once the visit is stored it stays this commit's visit: a later run after a failure (pictures,
@@ -60,7 +60,8 @@ public:
     qint32 badgeId() const { return m_visit ? m_visit->badgeId : 0; }
     // Whether the stored visit was made by Check Out.
     bool storedByCheckOut() const { return m_visit && m_visit->checkOut; }
-    // The saved web-cam photo's path; empty when none was saved.
+    // A file holding the saved web-cam photo (on a server, its copy in the picture cache); empty
+    // when none was saved.
     const QString& photoPath() const { return m_photoPath; }
     // The record of the last print (or print attempt).
     const clsReportInfo& reportInfo() const { return m_info; }
@@ -91,6 +92,7 @@ private:
     PaperSelector m_paper;
     std::optional<StoredVisit> m_visit;
     QString m_photoPath;
+    QString m_photoName;
     clsReportInfo m_info;
     QString m_invalidMessage;
 };

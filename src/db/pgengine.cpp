@@ -739,6 +739,19 @@ QList<SqlDialect::AddedIndex> PgDialect::addedIndexes() const {
                             "LogInTime NULLS FIRST, LogOutTime NULLS FIRST, ID)")}};
 }
 
+QList<SqlDialect::AddedIndex> PgDialect::addedTables() const {
+    // The site's pictures: every desk reads them, and they go with their visit.
+    return {{QStringLiteral("VisitPictures"),
+             QStringLiteral("CREATE TABLE IF NOT EXISTS VisitPictures (VisitID integer NOT NULL "
+                            "REFERENCES Labels (ID) ON DELETE CASCADE, FileName text NOT NULL, "
+                            "Picture bytea NOT NULL, PRIMARY KEY (VisitID, FileName))")}};
+}
+
+QString PgDialect::tableExistsQuery() const {
+    return QStringLiteral("SELECT to_regclass(lower(?)) IS NOT NULL WHERE to_regclass(lower(?)) IS "
+                          "NOT NULL");
+}
+
 QString PgDialect::indexExistsQuery() const {
     return QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
                           "AND indexname = lower(?)");

@@ -19,6 +19,8 @@ namespace zelkora::db {
 // exclusively, so two of one card run one after the other and those of other cards beside them.
 constexpr qint64 kWriteLockKey = 1516596331;
 constexpr qint32 kCardLockSpace = 1516596332;
+// Site-wide work of one desk at a time (SiteWorkLock, sitelock.h): session locks, key of the work.
+constexpr qint32 kSiteWorkLockSpace = 1516596333;
 // The key of a card number in kCardLockSpace: the same for numbers the database holds equal.
 qint32 CardLockKey(const QString& card);
 
@@ -36,6 +38,8 @@ public:
     QStringList replaceView(const QString& name, const QString& select) const override;
     QString viewExistsQuery() const override;
     QList<AddedIndex> addedIndexes() const override;
+    QList<AddedIndex> addedTables() const override;
+    QString tableExistsQuery() const override;
     QString indexExistsQuery() const override;
     QString minutesBetween(const QString& from, const QString& to) const override;
     QString addMinutes(const QString& date, const QString& minutes) const override;

@@ -103,9 +103,21 @@ VersionCheck readVersion(double* version) {
     return {};
 }
 
-// Adds the indexes made after version 1 that the database lacks, each in a transaction of its
-// own; the statement itself skips an index another desk made in between.
+// Adds the tables and indexes made after version 1 that the database lacks, each in a transaction
+// of its own; the statement itself skips an index another desk made in between.
 StationError addMissingIndexes() {
+    for (const SqlDialect::AddedIndex& table : Dialect().addedTables()) {
+        RecordSet found;
+        if (StationError e =
+                RunSQLReturnRS(Dialect().tableExistsQuery(), &found, {table.name, table.name});
+            e.isError())
+            return e;
+        if (!found.isEmpty())
+            continue;
+        if (StationError e = RunInTransaction([&table] { return RunSQL(table.create); });
+            e.isError())
+            return e;
+    }
     for (const SqlDialect::AddedIndex& index : Dialect().addedIndexes()) {
         RecordSet found;
         if (StationError e = RunSQLReturnRS(Dialect().indexExistsQuery(), &found, {index.name});

@@ -33,6 +33,8 @@ QStringList SqlDialect::deliveredSchema() const {
                                  "ORDER BY Labels.ID DESC LIMIT 1")
                << QStringLiteral("CREATE VIEW qLabelSummaryReport AS ") +
                       labelSummaryReportSelect();
+    for (const AddedIndex& table : addedTables())
+        statements << table.create;
     for (const AddedIndex& index : addedIndexes())
         statements << index.create;
     for (const char* title :

@@ -57,6 +57,11 @@ public:
         QString create;
     };
     virtual QList<AddedIndex> addedIndexes() const = 0;
+    // Tables added after version 1 on this engine alone, in the same way (the pictures of a
+    // server's visits); the delivered schema has them.
+    virtual QList<AddedIndex> addedTables() const { return {}; }
+    // A select returning a row when a table named by the one parameter exists.
+    virtual QString tableExistsQuery() const { return {}; }
     // A select returning a row when an index named by the one parameter exists.
     virtual QString indexExistsQuery() const = 0;
     // The select qLabelSummaryReport receives in the one-time conversion.

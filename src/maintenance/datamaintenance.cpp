@@ -1,6 +1,7 @@
 #include "maintenance/datamaintenance.h"
 
 #include "db/accessdatabase.h"
+#include "db/visitpictures.h"
 #include "foundation/log.h"
 #include "foundation/sharedroutines.h"
 #include "foundation/stationfolder.h"
@@ -107,14 +108,8 @@ StationError ClearAllData() {
         db::RunInTransaction([] { return db::RunSQL(QStringLiteral("DELETE FROM Labels")); });
     if (error.isError())
         return error;
-    const QString photos = GetAppPath() + QLatin1String(kPhotos) + QLatin1Char('/');
-    const QStringList files =
-        QDir(photos).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : files) {
-        if (matchesFilePattern(name, QStringLiteral("*.*")))
-            RemoveFile(photos + name);
-    }
-    return {};
+    // On a server the pictures went with their visits; the file desk's folder is emptied now.
+    return db::RemoveAllPictures();
 }
 
 QString ImportQuestion(const QString& path) {

@@ -3,9 +3,9 @@
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
 #include "db/sqldialect.h"
+#include "db/visitpictures.h"
 #include "foundation/log.h"
 #include "maintenance/lifecyclelock.h"
-#include "maintenance/visitpictures.h"
 #include "util/dates.h"
 #include "util/errorcodes.h"
 #include "util/safefile.h"
@@ -67,15 +67,6 @@ bool writePrivate(const QString& path, const QByteArray& bytes, QString* why) {
     return false;
 }
 
-bool copyPrivate(const QString& from, const QString& to, QString* why) {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("%1 cannot be read (%2)").arg(from, in.errorString());
-        return false;
-    }
-    return writePrivate(to, in.readAll(), why);
-}
-
 } // namespace
 
 int PersonRecords::pictureCount() const {
@@ -113,7 +104,12 @@ StationError FindPerson(const QString& name, const QString& card, PersonRecords*
             &rows, values);
         e.isError())
         return e;
-    const QHash<qint64, QStringList> pictures = PicturesByVisit();
+    QList<qint64> ids;
+    for (int row = 0; row < rows.rowCount() && row < kPersonVisitLimit; ++row)
+        ids.append(rows.value(row, 0).toLongLong());
+    QHash<qint64, QStringList> pictures;
+    if (StationError e = db::PicturesOfVisits(ids, &pictures); e.isError())
+        return e;
     for (int row = 0; row < rows.rowCount() && row < kPersonVisitLimit; ++row) {
         PersonVisit visit;
         visit.id = rows.value(row, 0).toLongLong();
@@ -201,14 +197,17 @@ StationError ExportPerson(const PersonRecords& records, const QString& chosen, c
     if (!writePrivate(partial + QStringLiteral("/cards.txt"), lines(cardRows), &why))
         return fail(why);
 
-    const QString photos = PhotosFolder();
     for (const PersonVisit& v : records.visits) {
+        QStringList current;
+        if (StationError e = db::PicturesOfVisit(v.id, &current); e.isError())
+            return fail(e.description);
         for (const QString& picture : v.pictures) {
-            if (!QFileInfo::exists(photos + picture))
+            if (!current.contains(picture))
                 continue; // removed since the search
-            if (!copyPrivate(photos + picture, partial + QStringLiteral("/pictures/") + picture,
-                             &why))
-                return fail(why);
+            if (StationError e =
+                    db::WritePictureFile(picture, partial + QStringLiteral("/pictures/") + picture);
+                e.isError())
+                return fail(e.description);
         }
     }
     if (std::rename(QFile::encodeName(partial).constData(),
@@ -259,8 +258,13 @@ StationError ErasePerson(const PersonRecords& records, EraseCounts* counts) {
         return error;
     }
     // The pictures now: the visits are gone for good. A fresh look finds any saved since.
-    for (const PersonVisit& v : records.visits)
-        done.pictures += RemovePictures(PicturesOfVisit(v.id));
+    for (const PersonVisit& v : records.visits) {
+        QStringList names;
+        int removed = 0;
+        if (!db::PicturesOfVisit(v.id, &names).isError() &&
+            !db::RemovePictures(names, &removed).isError())
+            done.pictures += removed;
+    }
     WriteLog(QStringLiteral("Personal data erased: %1 visits, %2 cards, %3 pictures.")
                  .arg(done.visits)
                  .arg(done.cards)

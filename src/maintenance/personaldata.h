@@ -23,7 +23,7 @@ struct PersonVisit {
     QString info1;
     QString info2;
     QString card;
-    QStringList pictures; // file names in PhotosFolder()
+    QStringList pictures; // picture names (db/visitpictures.h)
 };
 
 struct PersonCard {

@@ -2,11 +2,11 @@
 
 #include "db/accessdatabase.h"
 #include "db/schema.h"
+#include "db/visitpictures.h"
 #include "foundation/log.h"
 #include "foundation/stationfolder.h"
 #include "maintenance/lifecyclelock.h"
 #include "maintenance/sqlitefiles.h"
-#include "maintenance/visitpictures.h"
 #include "util/copyfile.h"
 #include "util/dates.h"
 #include "util/errorcodes.h"
@@ -308,7 +308,7 @@ StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
     WriteLog(QStringLiteral("The replaced database is kept as ") + kept);
 
     StationError pictures;
-    const QString photos = PhotosFolder().chopped(1);
+    const QString photos = db::PhotosFolder().chopped(1);
     if (QFileInfo(contents.stagedPhotos).isDir()) {
         if (QFileInfo::exists(photos)) {
             const QString aside = freeName(station + QStringLiteral("photos-replaced-") + when, {});

@@ -2,8 +2,8 @@
 
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
+#include "db/visitpictures.h"
 #include "foundation/log.h"
-#include "maintenance/visitpictures.h"
 #include "util/dates.h"
 
 #include <QList>
@@ -100,10 +100,18 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
     total = {};
     QHash<qint64, QStringList> pictures;
     bool picturesListed = false;
+    StationError listFailure;
     const auto listPictures = [&] {
         if (!picturesListed)
-            pictures = PicturesByVisit();
+            listFailure = db::ListPictures(&pictures);
         picturesListed = true;
+        return listFailure;
+    };
+    const auto removePictures = [](const QStringList& names) {
+        int removed = 0;
+        // A picture that stays is logged by the store; the purge goes on with the next.
+        (void)db::RemovePictures(names, &removed).isError();
+        return removed;
     };
     const auto stopped = [&] { return cancelled && cancelled(); };
 
@@ -114,8 +122,7 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
         int olderPictures = 0;
         StationError failure;
 
-        if (rule.keepVisitsDays > 0) {
-            listPictures();
+        if (rule.keepVisitsDays > 0 && !(failure = listPictures()).isError()) {
             const QString cutoff = cutoffText(now, rule.keepVisitsDays);
             for (QList<qint64> deleted; !stopped();) {
                 failure = deleteBatch(typeId, cutoff, &deleted);
@@ -124,15 +131,15 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
                     break;
                 visits += static_cast<int>(deleted.size());
                 for (qint64 id : std::as_const(deleted))
-                    visitPictures += RemovePictures(pictures.take(id));
+                    visitPictures += removePictures(pictures.take(id));
             }
         }
 
         const bool picturesFirst =
             rule.keepPicturesDays > 0 &&
             (rule.keepVisitsDays == 0 || rule.keepPicturesDays < rule.keepVisitsDays);
-        if (!failure.isError() && picturesFirst && !stopped()) {
-            listPictures();
+        if (!failure.isError() && picturesFirst && !stopped() &&
+            !(failure = listPictures()).isError()) {
             const QString cutoff = cutoffText(now, rule.keepPicturesDays);
             const QList<qint64> ids = pictures.keys();
             for (qsizetype at = 0; at < ids.size() && !stopped(); at += kLookupChunk) {
@@ -141,7 +148,7 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
                 if (failure.isError())
                     break;
                 for (qint64 id : std::as_const(expired))
-                    olderPictures += RemovePictures(pictures.take(id));
+                    olderPictures += removePictures(pictures.take(id));
             }
         }
 

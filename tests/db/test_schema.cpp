@@ -190,8 +190,12 @@ TEST_F(SchemaTest, VersionZeroGetsBothTablesAndTheVersionRow) {
     ASSERT_EQ(check.outcome, db::DbOutcome::Ok) << check.error;
     EXPECT_TRUE(logHas(QStringLiteral("DBRequiredVer=1")));
     EXPECT_TRUE(logHas(QStringLiteral("DBVer=0")));
-    EXPECT_EQ(tables(), lowered({QStringLiteral("LabelTypes"), QStringLiteral("Labels"),
-                                 QStringLiteral("PredefinedList"), QStringLiteral("Settings")}));
+    QStringList expected{QStringLiteral("LabelTypes"), QStringLiteral("Labels"),
+                         QStringLiteral("PredefinedList"), QStringLiteral("Settings")};
+    // A server keeps the site's pictures in a table of its own.
+    if (test::TestsOnServer())
+        expected << QStringLiteral("VisitPictures");
+    EXPECT_EQ(tables(), lowered(expected));
     EXPECT_EQ(rawColumn(QStringLiteral("SELECT Description || '=' || Value FROM Settings")),
               QVariantList{QStringLiteral("DBVersion=1")});
     EXPECT_TRUE(schemaText().contains(QStringLiteral("predefinedlist_rfcardid")));

@@ -5,7 +5,6 @@
 #include "devices/prompter.h"
 #include "foundation/message.h"
 #include "maintenance/datamaintenance.h"
-#include "maintenance/visitpictures.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
 #include "windowkit/windowparts.h"

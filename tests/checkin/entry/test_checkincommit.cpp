@@ -3,6 +3,7 @@
 #include "checkin/checkincommit.h"
 #include "checkin/gui/checkinmessages.h"
 #include "db/dbtestsupport.h"
+#include "db/visitpictures.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompter.h"
@@ -163,21 +164,37 @@ TEST_F(CheckInCommitTest, NameIsStoredWholeButStrippedInFileNames) {
     ASSERT_EQ(commit(named(name), false, pictures), Outcome::Done);
     EXPECT_EQ(rawColumn(QStringLiteral("SELECT Name FROM Labels")).value(0).toString(), name);
 
-    const QString stem = stationDir() + QStringLiteral("photos/") +
-                         QString::number(current().badgeId()) + QStringLiteral("_Lee AnnBo");
-    EXPECT_EQ(current().photoPath(), stem + QStringLiteral(".jpg"));
-    EXPECT_EQ(QImageReader(stem + QStringLiteral(".jpg")).format(), QByteArray("jpeg"));
-    EXPECT_EQ(QImageReader(stem + QStringLiteral("_ID.jpg")).size(), QSize(64, 40));
-    EXPECT_EQ(printer.prints.value(0).info.ImagePath, stem + QStringLiteral(".jpg"));
+    const QString stem = QString::number(current().badgeId()) + QStringLiteral("_Lee AnnBo");
+    QStringList stored;
+    ASSERT_FALSE(db::PicturesOfVisit(current().badgeId(), &stored).isError());
+    EXPECT_EQ(stored,
+              QStringList({stem + QStringLiteral(".jpg"), stem + QStringLiteral("_ID.jpg")}));
+    QByteArray photo;
+    QByteArray idCard;
+    ASSERT_FALSE(db::ReadPicture(stem + QStringLiteral(".jpg"), &photo).isError());
+    ASSERT_FALSE(db::ReadPicture(stem + QStringLiteral("_ID.jpg"), &idCard).isError());
+    EXPECT_EQ(QImage::fromData(photo, "JPEG").size(), QSize(64, 48));
+    EXPECT_EQ(QImage::fromData(idCard, "JPEG").size(), QSize(64, 40));
+    // The badge prints the photo from a file of the station's: the picture itself on the file,
+    // its copy in the cache on a server.
+    const QString folder = db::PicturesInDatabase() ? db::PictureCacheFolder() : db::PhotosFolder();
+    EXPECT_EQ(current().photoPath(), folder + stem + QStringLiteral(".jpg"));
+    EXPECT_EQ(QImageReader(current().photoPath()).format(), QByteArray("jpeg"));
+    EXPECT_EQ(printer.prints.value(0).info.ImagePath, current().photoPath());
+    EXPECT_EQ(
+        QFileInfo::exists(stationDir() + QStringLiteral("photos/") + stem + QStringLiteral(".jpg")),
+        !db::PicturesInDatabase())
+        << "a server desk keeps no picture of the site in its own photos folder";
 }
 
 TEST_F(CheckInCommitTest, IdCardAloneIsNamedAfterTheVisit) {
     const EntryPictures pictures{false, {}, true, test::TestPicture({64, 40}, Qt::gray)};
     ASSERT_EQ(commit(named(QStringLiteral("Ann")), false, pictures), Outcome::Done);
     EXPECT_TRUE(current().photoPath().isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(stationDir() + QStringLiteral("photos/") +
-                                  QString::number(current().badgeId()) +
-                                  QStringLiteral("_Ann_ID.jpg")));
+    QStringList stored;
+    ASSERT_FALSE(db::PicturesOfVisit(current().badgeId(), &stored).isError());
+    EXPECT_EQ(stored,
+              QStringList(QString::number(current().badgeId()) + QStringLiteral("_Ann_ID.jpg")));
 }
 
 TEST_F(CheckInCommitTest, RetryAfterPrintFailurePrintsTheStoredVisitAgain) {
@@ -204,15 +221,18 @@ TEST_F(CheckInCommitTest, RetryAfterPrintFailurePrintsTheStoredVisitAgain) {
 }
 
 TEST_F(CheckInCommitTest, RetryAfterAPictureFailureSavesItThen) {
-    // A file where the photos folder belongs: the photo cannot be written.
-    writeFile(stationDir() + QStringLiteral("photos"), "not a folder");
+    // A file where the photos folder (on a server: the picture cache) belongs: the photo cannot
+    // be written.
+    const QString folder =
+        (db::PicturesInDatabase() ? db::PictureCacheFolder() : db::PhotosFolder()).chopped(1);
+    writeFile(folder, "not a folder");
     const EntryPictures pictures{true, test::TestPicture({64, 48}, Qt::blue), false, {}};
     ASSERT_EQ(commit(named(QStringLiteral("Ann")), false, pictures), Outcome::Failed);
     EXPECT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(rowCount(), 1);
     EXPECT_EQ(printer.attempts, 0);
 
-    ASSERT_TRUE(QFile::remove(stationDir() + QStringLiteral("photos")));
+    ASSERT_TRUE(QFile::remove(folder));
     ASSERT_EQ(commit(named(QStringLiteral("Ann")), false, pictures), Outcome::Done);
     EXPECT_EQ(rowCount(), 1);
     EXPECT_TRUE(QFileInfo::exists(current().photoPath()));
