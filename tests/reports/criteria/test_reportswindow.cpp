@@ -1,5 +1,7 @@
 #include "db/dbtestsupport.h"
 #include "db/sqldialect.h"
+#include "db/visitpictures.h"
+#include "db/visitwrites.h"
 #include "reports/criteria/gui/reportswindow.h"
 #include "reports/criteria/reportexport.h"
 #include "reports/summary/summaryreport.h"
@@ -202,10 +204,9 @@ TEST_F(ReportsWindowTest, LongExportShowsProgressAndCancelLeavesNoFile) {
 }
 
 TEST_F(ReportsWindowTest, PhotosOpensTheFolderOnlyWhenThereAreSome) {
-    const QString photos = stationDir() + QStringLiteral("photos");
-    // No folder, then an empty folder.
+    // No folder, then an empty folder: nothing to show on either engine.
     click("cmdPhotos");
-    ASSERT_TRUE(QDir().mkpath(photos));
+    ASSERT_TRUE(QDir().mkpath(stationDir() + QStringLiteral("photos")));
     click("cmdPhotos");
     ASSERT_EQ(prompter.messages.size(), 2);
     for (const MessageRequest& m : prompter.messages) {
@@ -215,9 +216,20 @@ TEST_F(ReportsWindowTest, PhotosOpensTheFolderOnlyWhenThereAreSome) {
     }
     EXPECT_TRUE(opened.isEmpty());
 
-    writeFile(photos + QStringLiteral("/12 Ann Smith.jpg"), "jpeg");
+    // A visit's photo, stored where the site keeps pictures: the photos folder on the file, the
+    // server's table on a server, which the window writes out into the picture cache to show.
+    db::NewVisit visit;
+    visit.name = QStringLiteral("Ann Smith");
+    visit.logInTime = QDateTime(QDate(2024, 5, 1), QTime(9, 0));
+    const db::AddedVisit added = db::AddVisit(visit);
+    ASSERT_FALSE(added.error.isError()) << added.error;
+    const QString name = QString::number(added.id) + QStringLiteral("_Ann Smith.jpg");
+    ASSERT_FALSE(db::StorePicture(added.id, name, "jpeg").isError());
     click("cmdPhotos");
-    EXPECT_EQ(opened, QStringList{photos});
+    const QString folder =
+        (db::PicturesInDatabase() ? db::PictureCacheFolder() : db::PhotosFolder()).chopped(1);
+    EXPECT_EQ(opened, QStringList{folder});
+    EXPECT_EQ(readFile(folder + QLatin1Char('/') + name), QByteArray("jpeg"));
     EXPECT_EQ(prompter.messages.size(), 2);
 }
 

@@ -2,6 +2,7 @@
 
 #include "checkout/autologout.h"
 #include "commondialog/commondialog.h"
+#include "db/visitpictures.h"
 #include "devices/clock.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
@@ -333,7 +334,18 @@ void ReportsWindow::exportReport() {
 }
 
 void ReportsWindow::showPhotos() {
-    const QString photos = GetAppPath() + QStringLiteral("photos");
+    // On a server the site's pictures are in the database: they are written out into the
+    // station's picture cache first, as files a file manager can show.
+    QString photos;
+    if (const StationError error =
+            RunUnderWaitCursor([&photos](JobControl&) { return db::RefreshPictureCache(&photos); });
+        error.isError()) {
+        ShowMessage(QStringLiteral("The photos cannot be shown: ") + error.description,
+                    MsgOk | MsgExclamation, QStringLiteral("Unable to read Photos Directory"),
+                    true);
+        return;
+    }
+    photos.chop(1); // the folder's own name, without its "/"
     // An empty folder has nothing to show either: the station always creates it.
     const bool any =
         IsFolder(photos) &&
