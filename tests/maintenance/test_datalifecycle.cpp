@@ -1,6 +1,7 @@
 #include "capture/picturefiles.h"
 #include "db/dbtestsupport.h"
 #include "db/sqldialect.h"
+#include "db/visitpictures.h"
 #include "foundation/log.h"
 #include "foundation/stationfolder.h"
 #include "lifecyclework.h"
@@ -41,9 +42,13 @@ protected:
         DatabaseTest::SetUp();
         ASSERT_FALSE(db::RunSQL(db::Dialect().createPredefinedListTable()).isError());
         ASSERT_FALSE(db::RunSQL(db::Dialect().createSettingsTable()).isError());
-        ASSERT_FALSE(db::RunSQL(QStringLiteral("INSERT INTO Settings (Description, \"Value\") "
+        ASSERT_FALSE(db::RunSQL(QStringLiteral("INSERT INTO Settings (Description, Value) "
                                                "VALUES ('DBVersion', '1')"))
                          .isError());
+        // The site's pictures on a server (the delivered schema has the table; this fixture
+        // builds its tables by hand).
+        for (const db::SqlDialect::AddedIndex& table : db::Dialect().addedTables())
+            ASSERT_FALSE(db::RunSQL(table.create).isError());
     }
 
     // A visit of label index `type` checked in at `in` and, unless `out` is null, out at `out`;
@@ -75,13 +80,24 @@ protected:
         EXPECT_FALSE(db::RunSQLReturnRS(sql, &rows).isError()) << sql.toStdString();
         return rows.value(0, 0).toLongLong();
     }
-    // The photo and ID scan of a visit, as the check-in names them.
-    void pictures(qint64 id, const QString& name) {
-        writeFile(photos() + QStringLiteral("%1_%2.jpg").arg(id).arg(name), "photo");
-        writeFile(photos() + QStringLiteral("%1_%2_ID.jpg").arg(id).arg(name), "scan");
+    // The photo and ID scan of a visit, as the check-in names them, where the site keeps them.
+    static void pictures(qint64 id, const QString& name) {
+        EXPECT_FALSE(
+            db::StorePicture(id, QStringLiteral("%1_%2.jpg").arg(id).arg(name), "photo").isError());
+        EXPECT_FALSE(db::StorePicture(id, QStringLiteral("%1_%2_ID.jpg").arg(id).arg(name), "scan")
+                         .isError());
     }
     QString photos() const { return stationDir() + QStringLiteral("photos/"); }
-    QStringList photoFiles() const { return QDir(photos()).entryList(QDir::Files, QDir::Name); }
+    // Every picture of the station (file desk) or of the site (server), by name.
+    static QStringList photoFiles() {
+        QHash<qint64, QStringList> byVisit;
+        EXPECT_FALSE(db::ListPictures(&byVisit).isError());
+        QStringList names;
+        for (const QStringList& some : std::as_const(byVisit))
+            names += some;
+        names.sort();
+        return names;
+    }
 
     // A value of `sql` read from the database file `path` through a connection of its own.
     static QVariant valueIn(const QString& path, const QString& sql) {
