@@ -148,7 +148,11 @@ StationError RunAutoLogout() {
             continue;
         }
         const AutoLogoutStatement update = BuildAutoLogoutStatement(*rule, now);
-        if (StationError error = db::RunSQL(update.sql, update.values); error.isError())
+        // The write lock every other change of visits takes: a swipe or a check-out at another
+        // desk never closes a visit in between (each closes only what is still open).
+        if (StationError error =
+                db::RunInTransaction([&update] { return db::RunSQL(update.sql, update.values); });
+            error.isError())
             return error;
     }
     return {};

@@ -24,7 +24,7 @@ constexpr ActionQuery kActionQueries[] = {
      "Field5, Field6, Field7, Field8, Field9, Field10) "
      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID",
      14, true},
-    {"qLogOut", "UPDATE Labels SET LogOutTime = ? WHERE ID = ?", 2, false},
+    {"qLogOut", "UPDATE Labels SET LogOutTime = ? WHERE ID = ? AND LogOutTime IS NULL", 2, false},
 };
 
 const ActionQuery* findActionQuery(const QString& name) {

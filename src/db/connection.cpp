@@ -113,7 +113,8 @@ ThreadConnection* ThreadConnection::acquire(StationError* error) {
     const int serial = EngineSerial();
     if (connection->m_engineSerial != serial || connection->m_engine == Engine::Postgres) {
         if (connection->m_session && connection->m_engineSerial == serial &&
-            connection->m_session->usable())
+            connection->m_session->usable() &&
+            (connection->m_depth > 0 || connection->m_session->answers()))
             return connection;
         if (connection->m_depth > 0) {
             // The connection went away in the middle of a transaction: the server rolled it back.
@@ -303,6 +304,11 @@ bool ThreadConnection::commit(StationError* error) {
     const QString sql = m_depth == 1 ? QStringLiteral("COMMIT")
                                      : QStringLiteral("RELEASE zelkora_%1").arg(m_depth - 1);
     if (!execute(sql, error)) {
+        // A COMMIT whose answer was lost with the connection may have been carried out: the
+        // server may have stored it before the line broke. Telling "nothing was stored" would
+        // invite a second, doubled try.
+        if (m_depth == 1 && m_engine == Engine::Postgres && error->number == kErrServerDown)
+            *error = ServerInDoubtError(CurrentServer());
         rollback();
         return false;
     }

@@ -19,13 +19,15 @@ QString setting(const char* key) {
     return GetSetting(name, SettingFallback(name));
 }
 
-bool hasPasswordFile() {
-    const QString named = qEnvironmentVariable("PGPASSFILE");
-    return QFileInfo::exists(named.isEmpty() ? QDir::homePath() + QStringLiteral("/.pgpass")
-                                             : named);
-}
-
 } // namespace
+
+QString EffectiveTlsMode(const QString& chosen, const QString& caFile) {
+    // A CA file is given to be used: the server's certificate and name are checked against it.
+    if (!caFile.isEmpty() && (chosen.isEmpty() || chosen == QLatin1String("require") ||
+                              chosen == QLatin1String("prefer")))
+        return QStringLiteral("verify-full");
+    return chosen.isEmpty() ? QStringLiteral("require") : chosen;
+}
 
 ServerConfig DatabaseSettings() {
     ServerConfig config;
@@ -35,13 +37,11 @@ ServerConfig DatabaseSettings() {
     config.port = ok && port > 0 && port < 65536 ? port : 5432;
     config.database = setting("DatabaseName").trimmed();
     config.user = setting("DatabaseUser").trimmed();
-    const QString absent = QStringLiteral("\x01");
-    const QString password = GetSetting(QStringLiteral("DatabasePassword"), absent);
-    if (password == absent)
-        config.password = hasPasswordFile() ? QString() : GetDatabasePassword();
-    else
-        config.password = password.isEmpty() ? QString() : password;
-    config.tlsMode = setting("DatabaseTLS").trimmed();
+    // No password of the program's own: one known to every site would be no secret.
+    const QString password = GetSetting(QStringLiteral("DatabasePassword"));
+    config.password = password.isEmpty() ? QString() : password;
+    config.caFile = setting("DatabaseCAFile").trimmed();
+    config.tlsMode = EffectiveTlsMode(setting("DatabaseTLS").trimmed(), config.caFile);
     return config;
 }
 

@@ -7,10 +7,14 @@ namespace zelkora::db {
 
 // The station's database as its settings name it (keys "DatabaseHost", "DatabasePort",
 // "DatabaseName", "DatabaseUser", "DatabasePassword", "DatabaseTLS"; settingtable::kDatabase).
-// An empty host is the embedded SQLite file. The password: the setting's; when the key is absent,
-// ~/.pgpass (PGPASSFILE) if there is one, else GetDatabasePassword(); an empty setting leaves it
-// to ~/.pgpass.
+// An empty host is the embedded SQLite file. The password: the setting's; without one, none is
+// sent (~/.pgpass, PGPASSFILE, or the server's own sign-in decide). TLS "require" unless the
+// settings say otherwise, "verify-full" when a CA file ("DatabaseCAFile") is given.
 ServerConfig DatabaseSettings();
+
+// The TLS mode the connection uses for the mode `chosen` in the settings and a CA file: "require"
+// when none is chosen, "verify-full" for "require" (or "prefer") when a CA file is given.
+QString EffectiveTlsMode(const QString& chosen, const QString& caFile);
 
 // Puts the engine the settings name in force (UseServer or UseEmbedded) and returns it. Start-up
 // calls it before the database is first used, and again (then ReadyDatabase) when the Default

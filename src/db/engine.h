@@ -38,7 +38,10 @@ struct ServerConfig {
     QString user = QStringLiteral("zelkora");
     // The password; a null text leaves it to ~/.pgpass (or PGPASSFILE).
     QString password;
-    QString tlsMode = QStringLiteral("prefer"); // libpq's sslmode
+    // libpq's sslmode: encrypted unless the administrator chooses otherwise; "verify-full" when a
+    // CA file is given (DatabaseSettings).
+    QString tlsMode = QStringLiteral("require");
+    QString caFile; // the certificate authority that signed the server's certificate
     int connectTimeoutSeconds = 5;
 
     bool isServer() const { return !host.isEmpty(); }
@@ -81,6 +84,11 @@ public:
     virtual bool execute(const QString& sql, StationError* error) = 0;
     // False once the connection was lost (the server went away): the next call opens a new one.
     virtual bool usable() const = 0;
+    // Whether the connection still answers, asked before a call uses it outside a transaction.
+    // A server's idle connection reads as usable until a statement fails on it (a restart or a
+    // failover in between): after a pause it is asked with an empty round trip, so that the
+    // first action after a restart opens a new connection instead of failing.
+    virtual bool answers() { return usable(); }
     virtual void setBusyTimeout(int milliseconds) = 0;
     // The key column of `table`, empty when it has none.
     virtual QString primaryKey(const QString& table) = 0;

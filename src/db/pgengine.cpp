@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -134,9 +135,10 @@ StationError resultError(PGconn* conn, const PGresult* result, const QString& sq
                                                : PQerrorMessage(conn));
     if (message.isEmpty())
         message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    if (connectionLost(conn) || sqlState.startsWith(QLatin1String("08")) ||
-        sqlState == QLatin1String("57P01") || sqlState == QLatin1String("57P02") ||
-        sqlState == QLatin1String("57P03"))
+    if (sqlState.startsWith(QLatin1String("28")) || sqlState == QLatin1String("57P01") ||
+        sqlState == QLatin1String("57P02") || sqlState == QLatin1String("57P03"))
+        return ServerConnectError(config, message, sqlState);
+    if (connectionLost(conn) || sqlState.startsWith(QLatin1String("08")))
         return ServerLostError(config, message);
 
     StationError e{kErrDataLayer, message + QStringLiteral(" (SQLSTATE ") + sqlState + u')',
@@ -284,6 +286,23 @@ public:
 
     bool usable() const override { return !connectionLost(m_conn); }
 
+    bool answers() override {
+        // Asked only after a pause: a desk's calls come in bursts, and a round trip within one
+        // costs more than it could find.
+        constexpr qint64 kQuietMs = 1000;
+        const qint64 now = m_clock.isValid() ? m_clock.elapsed() : 0;
+        if (!m_clock.isValid())
+            m_clock.start();
+        const bool quiet = now - m_lastAnswer > kQuietMs;
+        m_lastAnswer = now;
+        if (!quiet || connectionLost(m_conn))
+            return usable();
+        PGresult* result = PQexec(m_conn, "");
+        const bool ok = result && PQresultStatus(result) == PGRES_EMPTY_QUERY;
+        PQclear(result);
+        return ok && usable();
+    }
+
     void setBusyTimeout(int milliseconds) override {
         StationError ignored;
         // 0 is "wait forever" to the server and "do not wait" to SQLite: the latter is meant.
@@ -336,6 +355,8 @@ private:
     quint64 m_statementSerial = 0;
     bool m_closing = false;
     QHash<quint64, ColumnOrigin> m_origins;
+    QElapsedTimer m_clock;
+    qint64 m_lastAnswer = 0;
 };
 
 PgStatement::~PgStatement() {
@@ -625,6 +646,8 @@ PGconn* connect(const ServerConfig& config, const QString& database, int busyTim
         add("password", config.password);
     if (!config.tlsMode.isEmpty())
         add("sslmode", config.tlsMode);
+    if (!config.caFile.isEmpty())
+        add("sslrootcert", config.caFile);
     add("connect_timeout", QString::number(qMax(1, config.connectTimeoutSeconds)));
     add("application_name", QStringLiteral("zelkora"));
     add("client_encoding", QStringLiteral("UTF8"));
@@ -647,7 +670,7 @@ PGconn* connect(const ServerConfig& config, const QString& database, int busyTim
     if (PQstatus(conn) != CONNECTION_OK) {
         ServerConfig shown = config;
         shown.database = database;
-        *error = ServerLostError(shown, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        *error = ServerConnectError(shown, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
         PQfinish(conn);
         return nullptr;
     }
@@ -655,6 +678,58 @@ PGconn* connect(const ServerConfig& config, const QString& database, int busyTim
 }
 
 } // namespace
+
+StationError ServerConnectError(const ServerConfig& config, const QString& reason,
+                                const QString& sqlState) {
+    const QString server = config.describe();
+    const QString why = reason.simplified();
+    // libpq tells a refused sign-in and a failed TLS handshake only in its message's words.
+    const bool refused =
+        sqlState.startsWith(QLatin1String("28")) ||
+        why.contains(QLatin1String("password authentication failed")) ||
+        why.contains(QLatin1String("no password supplied")) ||
+        why.contains(QLatin1String("pg_hba.conf")) ||
+        (why.contains(QLatin1String("role \"")) && why.contains(QLatin1String("does not exist")));
+    if (refused)
+        return {kErrServerRefused,
+                QStringLiteral("The database server %1 refused the station's sign-in (%2). Check "
+                               "the user name and password in Default Settings > Database, or ask "
+                               "the server's administrator. Nothing was stored.")
+                    .arg(server, why),
+                kEngine};
+    const bool tls = why.contains(QLatin1String("SSL"), Qt::CaseInsensitive) ||
+                     why.contains(QLatin1String("certificate"), Qt::CaseInsensitive);
+    if (tls)
+        return {kErrServerTls,
+                QStringLiteral("The station and the database server %1 could not agree on an "
+                               "encrypted connection (%2). Check TLS in Default Settings > "
+                               "Database, or ask the server's administrator. Nothing was stored.")
+                    .arg(server, why),
+                kEngine};
+    const bool stopping =
+        sqlState == QLatin1String("57P01") || sqlState == QLatin1String("57P02") ||
+        sqlState == QLatin1String("57P03") || why.contains(QLatin1String("shutting down")) ||
+        why.contains(QLatin1String("starting up")) ||
+        why.contains(QLatin1String("terminating connection"));
+    if (stopping)
+        return {kErrServerDown,
+                QStringLiteral("The database server %1 is shutting down or starting up (%2). "
+                               "Nothing was stored; try again in a minute.")
+                    .arg(server, why),
+                kEngine};
+    return ServerLostError(config, reason);
+}
+
+StationError ServerInDoubtError(const ServerConfig& config, const QString& reason) {
+    QString text = QStringLiteral("The connection to the database server %1 was lost while the "
+                                  "change was being stored")
+                       .arg(config.describe());
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (") + reason.simplified() + QLatin1Char(')');
+    text += QStringLiteral(": whether it was stored is not known. Look at the list of visitors "
+                           "once the server is back before you try again.");
+    return StationError{kErrInDoubt, text, kEngine};
+}
 
 StationError ServerLostError(const ServerConfig& config, const QString& reason) {
     QString text =
@@ -788,8 +863,11 @@ QString PgDialect::nullSafeEquals(const QString& a, const QString& b) const {
     return a + QStringLiteral(" IS NOT DISTINCT FROM ") + b;
 }
 
+// Every transaction states its isolation: the locks below order the writers, and each statement
+// must then see what the writer before it committed, whatever the database's default is.
 QString PgDialect::beginWrite() const {
-    return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(kWriteLockKey);
+    return QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(%1)")
+        .arg(kWriteLockKey);
 }
 
 QString PgDialect::beginWriteWithin(const WriteScope& scope) const {
@@ -797,11 +875,14 @@ QString PgDialect::beginWriteWithin(const WriteScope& scope) const {
     case WriteScope::Kind::Everything:
         break;
     case WriteScope::Kind::NewRows:
-        return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock_shared(%1)").arg(kWriteLockKey);
+        return QStringLiteral(
+                   "BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock_shared(%1)")
+            .arg(kWriteLockKey);
     case WriteScope::Kind::Card:
         // The card's key is a number: no text of the card reaches the statement.
-        return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock_shared(%1), "
-                              "pg_advisory_xact_lock(%2, %3)")
+        return QStringLiteral(
+                   "BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock_shared(%1), "
+                   "pg_advisory_xact_lock(%2, %3)")
             .arg(kWriteLockKey)
             .arg(kCardLockSpace)
             .arg(CardLockKey(scope.card));

@@ -68,6 +68,15 @@ std::unique_ptr<EngineSession> OpenPgSession(const ServerConfig& config, int bus
 
 // The error of a lost or unreachable server.
 StationError ServerLostError(const ServerConfig& config, const QString& reason = {});
+// The error of a connection that failed or ended, by its cause (libpq's message `reason`, the
+// SQLSTATE when there is one): a refused sign-in (kErrServerRefused), a failed TLS handshake
+// (kErrServerTls), a server shutting down or starting up, or else an unreachable server
+// (kErrServerDown). Each says what the desk should do.
+StationError ServerConnectError(const ServerConfig& config, const QString& reason,
+                                const QString& sqlState = {});
+// The error of a COMMIT whose answer was lost with the connection: the change may or may not be
+// stored (kErrInDoubt).
+StationError ServerInDoubtError(const ServerConfig& config, const QString& reason = {});
 
 // Runs `sql` (statements without rows, separated by ";") on a new connection to `config` with
 // its database replaced by `database`; for creating and dropping databases, and the "Test

@@ -2,6 +2,7 @@
 
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
+#include "util/errorcodes.h"
 
 #include <QList>
 
@@ -56,9 +57,20 @@ AddedVisit AddVisit(const NewVisit& visit) {
 }
 
 StationError CloseVisit(qint32 id, const QDateTime& logOutTime) {
-    return RunSP(QStringLiteral("qLogOut"),
-                 {{QStringLiteral("@LogOutTime"), ParamTime, 8, logOutTime},
-                  {QStringLiteral("@ID"), ParamInteger, 4, id}});
+    ExecResult outcome;
+    if (StationError e = RunSP(QStringLiteral("qLogOut"),
+                               {{QStringLiteral("@LogOutTime"), ParamTime, 8, logOutTime},
+                                {QStringLiteral("@ID"), ParamInteger, 4, id}},
+                               &outcome);
+        e.isError())
+        return e;
+    if (outcome.rowsAffected == 0)
+        return {kErrVisitClosed,
+                QStringLiteral("Visit %1 is no longer open: it was checked out elsewhere (another "
+                               "desk or the automatic logout) first, and keeps that time.")
+                    .arg(id),
+                QStringLiteral("CloseVisit")};
+    return {};
 }
 
 } // namespace zelkora::db

@@ -47,8 +47,9 @@ struct AddedVisit {
 // statement, not the highest ID: another station may add a row at the same moment.
 [[nodiscard]] AddedVisit AddVisit(const NewVisit& visit);
 
-// Sets LogOutTime of visit `id` (wall-clock time), whether it was open or not; nothing else
-// changes. A visit that does not exist is no error.
+// Sets LogOutTime of visit `id` (wall-clock time) when it is open; nothing else changes. A visit
+// already closed (by another desk, or the automatic logout) keeps its time, and the call fails
+// with kErrVisitClosed, as it does for an ID no visit has.
 StationError CloseVisit(qint32 id, const QDateTime& logOutTime);
 
 } // namespace zelkora::db

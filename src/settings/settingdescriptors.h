@@ -292,25 +292,19 @@ inline constexpr SettingDescriptor kScheduledBackup[] = {
 
 // The station's database (read by the data layer, src/db/databasesettings.h): an empty host keeps
 // the embedded SQLite file; a host names the PostgreSQL server several stations share. Shown in
-// the Default Settings dialog's "Database" group. An absent password is GetDatabasePassword's,
-// unless ~/.pgpass exists; an empty one leaves it to ~/.pgpass.
+// the Default Settings dialog's "Database" group. Without a stored password none is sent: the
+// server's own sign-in (~/.pgpass, a client certificate, peer authentication) decides. The
+// connection is encrypted unless the administrator chooses otherwise, and the server's
+// certificate is verified when a CA file is given.
 inline constexpr SettingDescriptor kDatabase[] = {
     {"DatabaseHost", Direct, E::Text, "", Free, 0, 0, {}, "txtDatabaseHost", C::Text},
     {"DatabasePort", Direct, E::Text, "5432", Free, 0, 0, {}, "txtDatabasePort", C::Text},
     {"DatabaseName", Direct, E::Text, "zelkora", Free, 0, 0, {}, "txtDatabaseName", C::Text},
     {"DatabaseUser", Direct, E::Text, "zelkora", Free, 0, 0, {}, "txtDatabaseUser", C::Text},
-    {"DatabasePassword",
-     Direct,
-     E::Text,
-     "tovrake",
-     Free,
-     0,
-     0,
-     {},
-     "txtDatabasePassword",
-     C::Text},
-    {"DatabaseTLS", Direct, E::Text, "prefer", Choices, 0, 5, ch::kTlsMode, "cmbDatabaseTLS",
+    {"DatabasePassword", Direct, E::Text, "", Free, 0, 0, {}, "txtDatabasePassword", C::Text},
+    {"DatabaseTLS", Direct, E::Text, "require", Choices, 0, 5, ch::kTlsMode, "cmbDatabaseTLS",
      C::ChoiceText},
+    {"DatabaseCAFile", Direct, E::Text, "", Free, 0, 0, {}, "txtDatabaseCAFile", C::Text},
 };
 
 } // namespace settingtable

@@ -107,6 +107,18 @@ struct StoreFile {
         return -1;
     }
 
+    bool holdsSecret() const {
+        for (const TextLine& line : lines) {
+            const QString text = QString::fromUtf8(line.bytes);
+            const qsizetype eq = text.indexOf(QLatin1Char('='));
+            if (eq > 0 &&
+                QStringView(text).left(eq).trimmed() == QLatin1String("DatabasePassword") &&
+                !QStringView(text).mid(eq + 1).trimmed().isEmpty())
+                return true;
+        }
+        return false;
+    }
+
     static QString valueOf(const QString& line) {
         return line.mid(line.indexOf(QLatin1Char('=')) + 1);
     }
@@ -124,9 +136,10 @@ struct StoreFile {
         for (const TextLine& line : lines)
             bytes += line.bytes + line.end;
         // Replaced as a whole, as QSaveFile would (through a link, keeping the file's
-        // permissions), but a new file is owner-only whatever the umask.
+        // permissions), but a new file is owner-only whatever the umask, and so is a file that
+        // holds the database password, whatever its mode was.
         const QString target = WriteTarget(path);
-        ReplacingFile out(target, KeptPermissions(target));
+        ReplacingFile out(target, holdsSecret() ? kPrivateFile : KeptPermissions(target));
         if (!out.open() || out.device().write(bytes) != bytes.size() || !out.commit()) {
             if (error)
                 *error = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());

@@ -39,7 +39,11 @@ inline constexpr long kErrNotADatabase = 3343;         // the file is not a data
 inline constexpr long kErrWriteConflict = -2147217864; // a row changed since it was read
 inline constexpr long kErrDataLayer = 3000;            // any other failure without an engine code
 inline constexpr long kErrServerDown = 3151;           // the database server cannot be reached
-inline constexpr long kErrDataMoving = 3152; // the data moves to the server (ExclusiveDataLayer)
+inline constexpr long kErrDataMoving = 3152;    // the data moves to the server (ExclusiveDataLayer)
+inline constexpr long kErrServerRefused = 3153; // the server refused the sign-in (password, role)
+inline constexpr long kErrServerTls = 3154;     // no agreement on an encrypted connection
+inline constexpr long kErrInDoubt = 3155;       // COMMIT's answer lost: stored or not is unknown
+inline constexpr long kErrVisitClosed = 3156;   // the visit was closed by another desk first
 
 // ---- Backups, restores and other work on the whole database ------------------------------------
 

@@ -1,6 +1,7 @@
 #include "db/dberror.h"
 #include "db/visitwrites.h"
 #include "dbtestsupport.h"
+#include "util/errorcodes.h"
 
 namespace zelkora::test {
 namespace {
@@ -159,12 +160,13 @@ TEST_F(VisitWritesTest, CloseVisitSetsOnlyTheLogOutTimeOfThatVisit) {
     expectStored(closed.id, closing, QStringLiteral("2024-03-01 17:45:09"));
     expectStored(open.id, staying);
 
-    // Closing again moves the time; an ID no visit has changes nothing and is no error.
-    e = db::CloseVisit(closed.id, at("2024-03-01 18:00:00"));
-    ASSERT_FALSE(e.isError()) << e;
-    e = db::CloseVisit(open.id + 100, at("2024-03-01 19:00:00"));
-    ASSERT_FALSE(e.isError()) << e;
-    expectStored(closed.id, closing, QStringLiteral("2024-03-01 18:00:00"));
+    // A visit closed already (by another desk, say) keeps its time, and the closer is told; so is
+    // the closer of an ID no visit has.
+    for (const qint32 id : {closed.id, open.id + 100}) {
+        e = db::CloseVisit(id, at("2024-03-01 18:00:00"));
+        EXPECT_EQ(e.number, kErrVisitClosed) << id;
+    }
+    expectStored(closed.id, closing, QStringLiteral("2024-03-01 17:45:09"));
     expectStored(open.id, staying);
 }
 

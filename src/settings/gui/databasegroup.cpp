@@ -1,6 +1,7 @@
 #include "settings/gui/databasegroup.h"
 
 #include "db/accessdatabase.h"
+#include "db/databasesettings.h"
 #include "db/pgengine.h"
 #include "foundation/message.h"
 #include "settings/settingdescriptors.h"
@@ -37,20 +38,22 @@ DatabaseGroup::DatabaseGroup(QWidget* parent)
     , m_user(line(this, "txtDatabaseUser"))
     , m_password(line(this, "txtDatabasePassword"))
     , m_tls(new QComboBox(this))
+    , m_caFile(line(this, "txtDatabaseCAFile"))
     , m_test(new QPushButton(QStringLiteral("Test connection"), this)) {
     setObjectName(QStringLiteral("fraDatabase"));
     m_host->setPlaceholderText(QStringLiteral("none: this station's own file"));
     m_port->setInputMask(QStringLiteral("00000"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setPlaceholderText(QStringLiteral("default, or ~/.pgpass"));
+    m_password->setPlaceholderText(QStringLiteral("none: ~/.pgpass or the server's sign-in"));
+    m_caFile->setPlaceholderText(QStringLiteral("none: encrypted, certificate not checked"));
     m_tls->setObjectName(QStringLiteral("cmbDatabaseTLS"));
     m_tls->addItems(ChoiceTexts(settingchoices::kTlsMode));
     m_test->setObjectName(QStringLiteral("cmdTestConnection"));
     m_test->setAccessibleName(QStringLiteral("Test connection"));
     auto* form = new QFormLayout(this);
-    const std::pair<const char*, QWidget*> rows[] = {{"Server", m_host},       {"Port", m_port},
-                                                     {"Database", m_database}, {"User", m_user},
-                                                     {"Password", m_password}, {"TLS", m_tls}};
+    const std::pair<const char*, QWidget*> rows[] = {
+        {"Server", m_host},       {"Port", m_port}, {"Database", m_database}, {"User", m_user},
+        {"Password", m_password}, {"TLS", m_tls},   {"CA file", m_caFile}};
     for (const auto& [caption, field] : rows) {
         field->setAccessibleName(QStringLiteral("Database ") + QLatin1String(caption));
         form->addRow(QLatin1String(caption) + QLatin1Char(':'), field);
@@ -70,7 +73,8 @@ void DatabaseGroup::load() {
     m_password->setText(GetSetting(QStringLiteral("DatabasePassword")));
     m_passwordEdited = false;
     const int tls = m_tls->findText(stored("DatabaseTLS"));
-    m_tls->setCurrentIndex(tls < 0 ? m_tls->findText(QStringLiteral("prefer")) : tls);
+    m_tls->setCurrentIndex(tls < 0 ? m_tls->findText(QStringLiteral("require")) : tls);
+    m_caFile->setText(stored("DatabaseCAFile"));
 }
 
 bool DatabaseGroup::save(QString* error) {
@@ -80,6 +84,7 @@ bool DatabaseGroup::save(QString* error) {
         {QStringLiteral("DatabaseName"), m_database->text().trimmed()},
         {QStringLiteral("DatabaseUser"), m_user->text().trimmed()},
         {QStringLiteral("DatabaseTLS"), m_tls->currentText()},
+        {QStringLiteral("DatabaseCAFile"), m_caFile->text().trimmed()},
     };
     if (m_passwordEdited)
         values.append({QStringLiteral("DatabasePassword"), m_password->text()});
@@ -100,11 +105,11 @@ void DatabaseGroup::testConnection() {
         config.port = 5432;
     config.database = m_database->text().trimmed();
     config.user = m_user->text().trimmed();
-    const QString password = m_passwordEdited ? m_password->text()
-                                              : GetSetting(QStringLiteral("DatabasePassword"),
-                                                           db::GetDatabasePassword());
+    const QString password =
+        m_passwordEdited ? m_password->text() : GetSetting(QStringLiteral("DatabasePassword"));
     config.password = password.isEmpty() ? QString() : password;
-    config.tlsMode = m_tls->currentText();
+    config.caFile = m_caFile->text().trimmed();
+    config.tlsMode = db::EffectiveTlsMode(m_tls->currentText(), config.caFile);
     // On a worker: a server that does not answer holds the connection up to its timeout.
     QString version;
     bool ok = false;

@@ -31,6 +31,7 @@ private:
     QLineEdit* m_user;
     QLineEdit* m_password;
     QComboBox* m_tls;
+    QLineEdit* m_caFile;
     QPushButton* m_test;
     bool m_passwordEdited = false;
 };
