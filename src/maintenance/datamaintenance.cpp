@@ -140,8 +140,9 @@ QString ClearQuestion(const ClearScope& scope) {
                        "deleted, with their pictures, for all of them.")
             .arg(QLocale().toString(scope.visits));
     if (!scope.desks.isEmpty())
-        question += kCrLf + kCrLf +
-                    QStringLiteral("Desks connected now: %1.").arg(scope.desks.join(QStringLiteral(", ")));
+        question +=
+            kCrLf + kCrLf +
+            QStringLiteral("Desks connected now: %1.").arg(scope.desks.join(QStringLiteral(", ")));
     return question;
 }
 
@@ -154,8 +155,8 @@ StationError ClearAllData(ClearCounts* counts) {
         if (onServer) {
             // Counted in the delete's transaction: the key takes them with their visits.
             db::RecordSet rows;
-            if (StationError e = db::RunSQLReturnRS(
-                    QStringLiteral("SELECT COUNT(*) FROM VisitPictures"), &rows);
+            if (StationError e =
+                    db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM VisitPictures"), &rows);
                 e.isError())
                 return e;
             done.pictures = rows.value(0, 0).toInt();

@@ -80,9 +80,8 @@ StationError deleteRecords(const PersonRecords& records, EraseCounts* done) {
     }
     for (const PersonCard& c : records.cards) {
         db::ExecResult result;
-        if (StationError e =
-                db::RunSQL(QStringLiteral("DELETE FROM PredefinedList WHERE PredListID = ?"),
-                           {c.id}, &result);
+        if (StationError e = db::RunSQL(
+                QStringLiteral("DELETE FROM PredefinedList WHERE PredListID = ?"), {c.id}, &result);
             e.isError())
             return e;
         done->cards += result.rowsAffected;

@@ -33,8 +33,7 @@ const QString kExpiredVisits =
 
 // Deletes one batch of expired visits of a type in one transaction; their IDs in `deleted`. On a
 // server their pictures go with them (the key's cascade): `pictures`, when given, counts those.
-StationError deleteBatch(int typeId, const QString& cutoff, QList<qint64>* deleted,
-                         int* pictures) {
+StationError deleteBatch(int typeId, const QString& cutoff, QList<qint64>* deleted, int* pictures) {
     deleted->clear();
     return db::RunInTransaction([&]() -> StationError {
         db::RecordSet ids;
@@ -81,8 +80,9 @@ StationError removeOlderPicturesOnServer(int typeId, const QString& cutoff, int*
             .arg(kPurgeBatch);
     while (!stopped()) {
         db::ExecResult done;
-        if (StationError e = db::RunInTransaction(
-                [&] { return db::RunSQL(kDelete, {typeId, cutoff, cutoff}, &done); });
+        if (StationError e = db::RunInTransaction([&] {
+                return db::RunSQL(kDelete, {typeId, cutoff, cutoff}, &done);
+            });
             e.isError())
             return e;
         if (done.rowsAffected <= 0)
