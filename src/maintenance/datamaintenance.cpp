@@ -136,8 +136,8 @@ QString ClearQuestion(const ClearScope& scope) {
         QStringLiteral("Are you sure you want to clear out the database on the server %1?")
             .arg(scope.server) +
         kCrLf + kCrLf +
-        QStringLiteral("Every desk of the site works on it: its %1 visits of every desk are "
-                       "deleted, with their pictures, for all of them.")
+        QStringLiteral("Every desk of the site works on it: the %1 visits of all desks are "
+                       "deleted, with their pictures.")
             .arg(QLocale().toString(scope.visits));
     if (!scope.desks.isEmpty())
         question +=
