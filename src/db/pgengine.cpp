@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTime>
 #include <QVarLengthArray>
 #include <libpq-fe.h>
@@ -649,7 +650,8 @@ PGconn* connect(const ServerConfig& config, const QString& database, int busyTim
     if (!config.caFile.isEmpty())
         add("sslrootcert", config.caFile);
     add("connect_timeout", QString::number(qMax(1, config.connectTimeoutSeconds)));
-    add("application_name", QStringLiteral("zelkora"));
+    // "zelkora <host name>": the server's pg_stat_activity then lists the desks connected now.
+    add("application_name", QStringLiteral("zelkora ") + QSysInfo::machineHostName());
     add("client_encoding", QStringLiteral("UTF8"));
     // Lost servers are noticed within seconds rather than at the system's TCP timeouts.
     add("keepalives_idle", QStringLiteral("5"));

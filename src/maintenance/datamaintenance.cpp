@@ -1,6 +1,7 @@
 #include "maintenance/datamaintenance.h"
 
 #include "db/accessdatabase.h"
+#include "db/engine.h"
 #include "db/visitpictures.h"
 #include "foundation/log.h"
 #include "foundation/sharedroutines.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <cstdio>
 
 namespace zelkora::maintenance {
@@ -103,13 +105,87 @@ bool IsEraseConfirmation(const std::optional<QString>& answer) {
     return answer && *answer == QLatin1String("erase");
 }
 
-StationError ClearAllData() {
-    const StationError error =
-        db::RunInTransaction([] { return db::RunSQL(QStringLiteral("DELETE FROM Labels")); });
-    if (error.isError())
+StationError ClearAllDataScope(ClearScope* scope) {
+    *scope = {};
+    if (db::CurrentEngine() != db::Engine::Postgres)
+        return {};
+    db::RecordSet rows;
+    if (StationError e = db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows);
+        e.isError())
+        return e;
+    scope->visits = rows.value(0, 0).toLongLong();
+    // Every desk names its connections "zelkora <host name>" (db/pgengine.cpp).
+    db::RecordSet desks;
+    if (StationError e = db::RunSQLReturnRS(
+            QStringLiteral("SELECT DISTINCT substr(application_name, 9) FROM pg_stat_activity "
+                           "WHERE datname = current_database() AND application_name LIKE "
+                           "'zelkora %' ORDER BY 1"),
+            &desks);
+        e.isError())
+        return e;
+    for (int row = 0; row < desks.rowCount(); ++row)
+        scope->desks << desks.value(row, 0).toString();
+    scope->server = db::CurrentServer().describe();
+    return {};
+}
+
+QString ClearQuestion(const ClearScope& scope) {
+    if (scope.server.isEmpty())
+        return QLatin1String(kClearQuestion);
+    QString question =
+        QStringLiteral("Are you sure you want to clear out the database on the server %1?")
+            .arg(scope.server) +
+        kCrLf + kCrLf +
+        QStringLiteral("Every desk of the site works on it: the %1 visits of all desks are "
+                       "deleted, with their pictures.")
+            .arg(QLocale().toString(scope.visits));
+    if (!scope.desks.isEmpty())
+        question +=
+            kCrLf + kCrLf +
+            QStringLiteral("Desks connected now: %1.").arg(scope.desks.join(QStringLiteral(", ")));
+    return question;
+}
+
+StationError ClearAllData(ClearCounts* counts) {
+    ClearCounts local;
+    ClearCounts& done = counts ? *counts : local;
+    done = {};
+    const bool onServer = db::PicturesInDatabase();
+    const StationError error = db::RunInTransaction([&]() -> StationError {
+        if (onServer) {
+            // Counted in the delete's transaction: the key takes them with their visits.
+            db::RecordSet rows;
+            if (StationError e =
+                    db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM VisitPictures"), &rows);
+                e.isError())
+                return e;
+            done.pictures = rows.value(0, 0).toInt();
+        }
+        db::ExecResult deleted;
+        if (StationError e = db::RunSQL(QStringLiteral("DELETE FROM Labels"), {}, &deleted);
+            e.isError())
+            return e;
+        done.visits = deleted.rowsAffected;
+        return {};
+    });
+    if (error.isError()) {
+        done = {};
         return error;
-    // On a server the pictures went with their visits; the file desk's folder is emptied now.
-    return db::RemoveAllPictures();
+    }
+    StationError pictures;
+    if (onServer) {
+        // The pictures went with their visits; a picture stored since belongs to a new visit.
+        // This desk's copies of the deleted ones go now.
+        QDir(db::PictureCacheFolder()).removeRecursively();
+    } else {
+        int removed = 0;
+        pictures = db::RemoveAllPictures(&removed);
+        done.pictures = removed;
+    }
+    WriteLog(QStringLiteral("All data cleared: %1 visits and %2 pictures deleted.")
+                 .arg(done.visits)
+                 .arg(done.pictures));
+    return pictures;
 }
 
 QString ImportQuestion(const QString& path) {

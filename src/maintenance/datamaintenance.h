@@ -3,6 +3,7 @@
 #include "util/error.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -50,10 +51,31 @@ QString BackupFailureText(const StationError& error);
 // True only for the typed confirmation "erase", letter case and blanks counting.
 bool IsEraseConfirmation(const std::optional<QString>& answer);
 
-// Deletes every visit in one transaction and, only once that committed, every file of the
-// station's "photos" folder. People, cards, label types and settings stay. A failed delete is
-// returned and no picture is touched.
-StationError ClearAllData();
+// What Clear All Data would remove on a server, for its question.
+struct ClearScope {
+    QString server;    // host:port/database; empty on the station's own file
+    qint64 visits = 0; // every desk's
+    QStringList desks; // the desks connected to it now, by host name (this one among them)
+};
+// On a server, what it holds and who is connected; on the station's own file an empty scope and
+// no database work.
+StationError ClearAllDataScope(ClearScope* scope);
+// The question Clear All Data asks first: kClearQuestion on the station's own file; on a server,
+// one naming the server, the visits of every desk and the desks connected now.
+QString ClearQuestion(const ClearScope& scope);
+
+// What Clear All Data removed.
+struct ClearCounts {
+    int visits = 0;
+    int pictures = 0;
+};
+
+// Deletes every visit in one transaction with, on a server, their pictures (which go with their
+// visit: every desk's); on the station's own file every file of its "photos" folder is removed
+// once the transaction committed. People, cards, label types and settings stay. A failed delete is
+// returned and no picture is touched. On a server this desk's copies of the pictures
+// (db::PictureCacheFolder()) go too.
+StationError ClearAllData(ClearCounts* counts = nullptr);
 
 // The import question for the file `path`.
 QString ImportQuestion(const QString& path);

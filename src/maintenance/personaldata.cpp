@@ -1,6 +1,7 @@
 #include "maintenance/personaldata.h"
 
 #include "db/accessdatabase.h"
+#include "db/engine.h"
 #include "db/parameter.h"
 #include "db/sqldialect.h"
 #include "db/visitpictures.h"
@@ -65,6 +66,74 @@ bool writePrivate(const QString& path, const QByteArray& bytes, QString* why) {
         return true;
     *why = QStringLiteral("%1 cannot be written (%2)").arg(path, file.errorString());
     return false;
+}
+
+// Deletes the records' visits and cards, counting what went, inside the caller's transaction.
+StationError deleteRecords(const PersonRecords& records, EraseCounts* done) {
+    for (const PersonVisit& v : records.visits) {
+        db::ExecResult result;
+        if (StationError e =
+                db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = ?"), {v.id}, &result);
+            e.isError())
+            return e;
+        done->visits += result.rowsAffected;
+    }
+    for (const PersonCard& c : records.cards) {
+        db::ExecResult result;
+        if (StationError e = db::RunSQL(
+                QStringLiteral("DELETE FROM PredefinedList WHERE PredListID = ?"), {c.id}, &result);
+            e.isError())
+            return e;
+        done->cards += result.rowsAffected;
+    }
+    return {};
+}
+
+void logErased(const EraseCounts& done) {
+    WriteLog(QStringLiteral("Personal data erased: %1 visits, %2 cards, %3 pictures.")
+                 .arg(done.visits)
+                 .arg(done.cards)
+                 .arg(done.pictures));
+}
+
+// On a server: the visits, their pictures (rows that go with their visit) and the cards in one
+// transaction; then a VACUUM of the tables they were in, which removes the dead rows from the
+// tables and their indexes so that no reader and no later backup of the server sees them. (What
+// the server keeps besides, in its write-ahead log, standbys and earlier backups, is in
+// docs/postgresql.md.)
+StationError eraseOnServer(const PersonRecords& records, EraseCounts* done) {
+    QList<qint64> ids;
+    for (const PersonVisit& v : records.visits)
+        ids.append(v.id);
+    QHash<qint64, QStringList> pictures;
+    const StationError error = db::RunInTransaction([&]() -> StationError {
+        // Counted before the delete takes them, in its transaction; pictures saved since the
+        // search are among them.
+        if (StationError e = db::PicturesOfVisits(ids, &pictures); e.isError())
+            return e;
+        for (const QStringList& names : std::as_const(pictures))
+            done->pictures += static_cast<int>(names.size());
+        return deleteRecords(records, done);
+    });
+    if (error.isError()) {
+        *done = {};
+        return error;
+    }
+    // This desk's copies of them, written for the windows that show files.
+    for (const QStringList& names : std::as_const(pictures)) {
+        for (const QString& name : names) {
+            if (!name.contains(QLatin1Char('/')))
+                QFile::remove(db::PictureCacheFolder() + name);
+        }
+    }
+    logErased(*done);
+    // Outside any transaction (VACUUM refuses to run in one): each statement commits on its own.
+    for (const char* table : {"Labels", "VisitPictures", "PredefinedList"}) {
+        if (StationError e = db::RunSQL(QStringLiteral("VACUUM ") + QLatin1String(table));
+            e.isError())
+            return e;
+    }
+    return {};
 }
 
 } // namespace
@@ -230,29 +299,12 @@ StationError ErasePerson(const PersonRecords& records, EraseCounts* counts) {
     if (records.isEmpty())
         return {};
     const std::lock_guard lock(DataLifecycleMutex());
+    if (db::CurrentEngine() == db::Engine::Postgres)
+        return eraseOnServer(records, &done);
     // Deleted rows are overwritten with zeros in their pages, on this connection from now on.
     if (StationError e = db::RunSQL(QStringLiteral("PRAGMA secure_delete=ON")); e.isError())
         return e;
-    StationError error = db::RunInTransaction([&]() -> StationError {
-        for (const PersonVisit& v : records.visits) {
-            db::ExecResult result;
-            if (StationError e =
-                    db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = ?"), {v.id}, &result);
-                e.isError())
-                return e;
-            done.visits += result.rowsAffected;
-        }
-        for (const PersonCard& c : records.cards) {
-            db::ExecResult result;
-            if (StationError e =
-                    db::RunSQL(QStringLiteral("DELETE FROM PredefinedList WHERE PredListID = ?"),
-                               {c.id}, &result);
-                e.isError())
-                return e;
-            done.cards += result.rowsAffected;
-        }
-        return {};
-    });
+    StationError error = db::RunInTransaction([&] { return deleteRecords(records, &done); });
     if (error.isError()) {
         done = {};
         return error;
@@ -265,10 +317,7 @@ StationError ErasePerson(const PersonRecords& records, EraseCounts* counts) {
             !db::RemovePictures(names, &removed).isError())
             done.pictures += removed;
     }
-    WriteLog(QStringLiteral("Personal data erased: %1 visits, %2 cards, %3 pictures.")
-                 .arg(done.visits)
-                 .arg(done.cards)
-                 .arg(done.pictures));
+    logErased(done);
 
     // Copies of the rows from before (a check-out rewrote each visit's row, leaving the old one
     // in the page's free space) are left only by a rewrite of the whole file.

@@ -65,11 +65,15 @@ struct EraseCounts {
     int pictures = 0;
 };
 
-// Erases the records: their visits and cards in one transaction with the engine's secure delete
-// (deleted content overwritten), their pictures, then a vacuum that rewrites the database file
-// with only what is left and a checkpoint that empties the write-ahead log, so that no byte of
-// the erased rows stays in either file. Runs on the calling thread's connection (a worker's: it
-// waits for DataLifecycleMutex()). Other connections must not hold a read open meanwhile.
+// Erases the records. On the station's file: their visits and cards in one transaction with the
+// engine's secure delete (deleted content overwritten), their pictures, then a vacuum that
+// rewrites the database file with only what is left and a checkpoint that empties the write-ahead
+// log, so that no byte of the erased rows stays in either file; other connections must not hold a
+// read open meanwhile. On a server: the visits, their pictures and the cards in one transaction
+// for every desk, then a VACUUM of Labels, VisitPictures and PredefinedList, which takes the dead
+// rows out of the tables and their indexes without stopping the other desks (what the server may
+// still hold of them is in docs/postgresql.md). Runs on the calling thread's connection (a
+// worker's: it waits for DataLifecycleMutex()).
 StationError ErasePerson(const PersonRecords& records, EraseCounts* counts = nullptr);
 
 } // namespace zelkora::maintenance

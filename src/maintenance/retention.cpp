@@ -2,8 +2,10 @@
 
 #include "db/accessdatabase.h"
 #include "db/parameter.h"
+#include "db/sitelock.h"
 #include "db/visitpictures.h"
 #include "foundation/log.h"
+#include "maintenance/sitesettings.h"
 #include "util/dates.h"
 
 #include <QList>
@@ -29,26 +31,65 @@ const QString kExpiredVisits =
                    "AND LogOutTime IS NOT NULL AND LogOutTime < ? ORDER BY ID LIMIT %1")
         .arg(kPurgeBatch);
 
-// Deletes one batch of expired visits of a type in one transaction; their IDs in `deleted`.
-StationError deleteBatch(int typeId, const QString& cutoff, QList<qint64>* deleted) {
+// Deletes one batch of expired visits of a type in one transaction; their IDs in `deleted`. On a
+// server their pictures go with them (the key's cascade): `pictures`, when given, counts those.
+StationError deleteBatch(int typeId, const QString& cutoff, QList<qint64>* deleted, int* pictures) {
     deleted->clear();
     return db::RunInTransaction([&]() -> StationError {
         db::RecordSet ids;
         if (StationError e = db::RunSQLReturnRS(kExpiredVisits, &ids, {typeId, cutoff, cutoff});
             e.isError())
             return e;
-        for (int row = 0; row < ids.rowCount(); ++row) {
-            const qint64 id = ids.value(row, 0).toLongLong();
+        QList<qint64> batch;
+        for (int row = 0; row < ids.rowCount(); ++row)
+            batch.append(ids.value(row, 0).toLongLong());
+        if (pictures) {
+            // Counted before the delete, in its transaction: afterwards nothing is left to count.
+            QHash<qint64, QStringList> going;
+            if (StationError e = db::PicturesOfVisits(batch, &going); e.isError())
+                return e;
+            *pictures = 0;
+            for (const QStringList& names : std::as_const(going))
+                *pictures += static_cast<int>(names.size());
+        }
+        for (qint64 id : std::as_const(batch)) {
             // Checked again in the delete: an open visit is never removed.
+            db::ExecResult done;
             if (StationError e = db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = ? AND "
                                                            "LogOutTime IS NOT NULL"),
-                                            {id});
+                                            {id}, &done);
                 e.isError())
                 return e;
-            deleted->append(id);
+            if (done.rowsAffected > 0)
+                deleted->append(id);
         }
         return {};
     });
+}
+
+// On a server: removes the pictures of closed visits of `typeId` past `cutoff`, kPurgeBatch rows
+// per transaction; `removed` counts them.
+StationError removeOlderPicturesOnServer(int typeId, const QString& cutoff, int* removed,
+                                         const std::function<bool()>& stopped) {
+    static const QString kDelete =
+        QStringLiteral("DELETE FROM VisitPictures WHERE (VisitID, FileName) IN (SELECT "
+                       "VisitPictures.VisitID, VisitPictures.FileName FROM VisitPictures JOIN "
+                       "Labels ON Labels.ID = VisitPictures.VisitID WHERE Labels.TypeID = ? AND "
+                       "Labels.LogInTime < ? AND Labels.LogOutTime IS NOT NULL AND "
+                       "Labels.LogOutTime < ? LIMIT %1)")
+            .arg(kPurgeBatch);
+    while (!stopped()) {
+        db::ExecResult done;
+        if (StationError e = db::RunInTransaction([&] {
+                return db::RunSQL(kDelete, {typeId, cutoff, cutoff}, &done);
+            });
+            e.isError())
+            return e;
+        if (done.rowsAffected <= 0)
+            break;
+        *removed += done.rowsAffected;
+    }
+    return {};
 }
 
 // Of the visits `ids`, those of `typeId` that closed before `cutoff`.
@@ -89,6 +130,9 @@ StationError LoadRetentionRules(RetentionRules* rules) {
     cVRAXSettings settings;
     if (StationError error = settings.LoadValues(); error.isError())
         return error;
+    // On a server, the site's rule: every desk purges the shared visits by the same limits.
+    if (StationError error = OverlaySiteSettings(&settings); error.isError())
+        return error;
     *rules = RetentionRulesOf(settings);
     return {};
 }
@@ -98,11 +142,22 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
     PurgeCounts local;
     PurgeCounts& total = counts ? *counts : local;
     total = {};
+    // One desk of a site purges at a time; the others find its work done.
+    const db::SiteWorkLock siteLock(db::SiteWork::RetentionPurge);
+    if (!siteLock.held()) {
+        if (siteLock.error().isError())
+            return siteLock.error();
+        WriteLog(QStringLiteral("Retention purge skipped: another desk of the site is purging."));
+        return {};
+    }
+    // On a server the pictures are rows that go with their visit; on the file they are files of
+    // the photos folder, listed once and removed after their visit's batch committed.
+    const bool onServer = db::PicturesInDatabase();
     QHash<qint64, QStringList> pictures;
     bool picturesListed = false;
     StationError listFailure;
     const auto listPictures = [&] {
-        if (!picturesListed)
+        if (!picturesListed && !onServer)
             listFailure = db::ListPictures(&pictures);
         picturesListed = true;
         return listFailure;
@@ -125,11 +180,13 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
         if (rule.keepVisitsDays > 0 && !(failure = listPictures()).isError()) {
             const QString cutoff = cutoffText(now, rule.keepVisitsDays);
             for (QList<qint64> deleted; !stopped();) {
-                failure = deleteBatch(typeId, cutoff, &deleted);
+                int cascaded = 0;
+                failure = deleteBatch(typeId, cutoff, &deleted, onServer ? &cascaded : nullptr);
                 // Only what committed: the pictures of a batch that rolled back stay.
                 if (failure.isError() || deleted.isEmpty())
                     break;
                 visits += static_cast<int>(deleted.size());
+                visitPictures += cascaded;
                 for (qint64 id : std::as_const(deleted))
                     visitPictures += removePictures(pictures.take(id));
             }
@@ -138,17 +195,20 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
         const bool picturesFirst =
             rule.keepPicturesDays > 0 &&
             (rule.keepVisitsDays == 0 || rule.keepPicturesDays < rule.keepVisitsDays);
-        if (!failure.isError() && picturesFirst && !stopped() &&
-            !(failure = listPictures()).isError()) {
+        if (!failure.isError() && picturesFirst && !stopped()) {
             const QString cutoff = cutoffText(now, rule.keepPicturesDays);
-            const QList<qint64> ids = pictures.keys();
-            for (qsizetype at = 0; at < ids.size() && !stopped(); at += kLookupChunk) {
-                QList<qint64> expired;
-                failure = expiredAmong(ids.mid(at, kLookupChunk), typeId, cutoff, &expired);
-                if (failure.isError())
-                    break;
-                for (qint64 id : std::as_const(expired))
-                    olderPictures += removePictures(pictures.take(id));
+            if (onServer) {
+                failure = removeOlderPicturesOnServer(typeId, cutoff, &olderPictures, stopped);
+            } else if (!(failure = listPictures()).isError()) {
+                const QList<qint64> ids = pictures.keys();
+                for (qsizetype at = 0; at < ids.size() && !stopped(); at += kLookupChunk) {
+                    QList<qint64> expired;
+                    failure = expiredAmong(ids.mid(at, kLookupChunk), typeId, cutoff, &expired);
+                    if (failure.isError())
+                        break;
+                    for (qint64 id : std::as_const(expired))
+                        olderPictures += removePictures(pictures.take(id));
+                }
             }
         }
 

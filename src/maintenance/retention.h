@@ -20,14 +20,14 @@ using RetentionRules = std::array<RetentionRule, cVRAXSettings::kLabelTypeCount>
 
 // The rules of the label types in `settings`.
 RetentionRules RetentionRulesOf(const cVRAXSettings& settings);
-// The rules of the settings store; a store that cannot be read gives its error and no rules
-// (nothing is purged then).
+// The rules of the settings store, on a server the site's (sitesettings.h); a store or server
+// that cannot be read gives its error and no rules (nothing is purged then).
 StationError LoadRetentionRules(RetentionRules* rules);
 
 // What one purge removed.
 struct PurgeCounts {
     int visits = 0;   // visits deleted with their pictures
-    int pictures = 0; // picture files removed, of deleted visits and of kept ones
+    int pictures = 0; // pictures removed, of deleted visits and of kept ones
     bool operator==(const PurgeCounts&) const = default;
 };
 
@@ -36,11 +36,13 @@ inline constexpr int kPurgeBatch = 500;
 
 // The purge of data older than the rules allow, at `now`: for each label type with a limit, its
 // closed visits that began and ended more than that many days ago are deleted, kPurgeBatch
-// per transaction, and their pictures removed once the transaction committed; then the photos
-// and ID scans of closed visits past their type's picture limit are removed and the visits kept.
-// An open visit is never touched, however old. The counts go to the log per label type and are
-// returned in `counts` (what was done before a failure included). `cancelled`, when given, is
-// asked between batches. Runs on the calling thread's connection.
+// per transaction, with their pictures (on a server in the same transaction, by the key; on the
+// file once the transaction committed); then the photos and ID scans of closed visits past their
+// type's picture limit are removed and the visits kept. An open visit is never touched, however
+// old. The counts go to the log per label type and are returned in `counts` (what was done before
+// a failure included). `cancelled`, when given, is asked between batches. Runs on the calling
+// thread's connection. One desk of a site purges at a time (db::SiteWorkLock): while another
+// holds the purge, this one logs that and returns with nothing purged and no error.
 StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now,
                           PurgeCounts* counts = nullptr,
                           const std::function<bool()>& cancelled = {});

@@ -3,6 +3,7 @@
 #include "db/accessdatabase.h"
 #include "foundation/log.h"
 #include "maintenance/datamaintenance.h"
+#include "maintenance/sitesettings.h"
 #include "settings/settingdescriptors.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
@@ -27,8 +28,9 @@ constexpr char kSource[] = "ScheduledBackup";
 constexpr char kStampFormat[] = "yyyy-MM-dd HH:mm:ss";
 const QString kPartial = QStringLiteral(".partial");
 
+// The site's value on a server for the schedule's own keys, so one schedule holds for every desk.
 QString setting(const char* key) {
-    return GetSetting(QLatin1String(key), SettingFallback(QLatin1String(key)));
+    return DeskSetting(QLatin1String(key));
 }
 
 QString withoutSlash(QString folder) {

@@ -4,6 +4,7 @@
 #include "settings/settingsstore.h"
 #include "util/errorcodes.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <optional>
 
@@ -155,31 +156,33 @@ StationError DefaultsEditModel::open() {
 
 void DefaultsEditModel::showDirect() {
     for (const SettingDescriptor& d : settingtable::kScheduledBackup) {
-        if (d.control.empty())
-            continue;
-        ControlState& s = m_controls[nameOf(d.control)];
-        const QString stored = GetSetting(nameOf(d.key), nameOf(d.fallback));
-        switch (d.edit) {
-        case SettingControl::Text:
-            s.text = stored;
-            break;
-        case SettingControl::ChoiceText:
-            s.index = s.items.indexOf(stored);
-            break;
-        case SettingControl::Number: {
-            const std::optional<qint16> number = boundedNumber(stored, d);
-            s.text = number ? QString::number(*number) : nameOf(d.fallback);
-            break;
-        }
-        case SettingControl::Check:
-        case SettingControl::ChoiceIndex:
-        case SettingControl::None:
-            break;
-        }
+        if (!d.control.empty())
+            showDirectValue(d, GetSetting(nameOf(d.key), nameOf(d.fallback)));
     }
 }
 
-StationError DefaultsEditModel::saveDirect() const {
+void DefaultsEditModel::showDirectValue(const SettingDescriptor& d, const QString& stored) {
+    ControlState& s = m_controls[nameOf(d.control)];
+    switch (d.edit) {
+    case SettingControl::Text:
+        s.text = stored;
+        break;
+    case SettingControl::ChoiceText:
+        s.index = s.items.indexOf(stored);
+        break;
+    case SettingControl::Number: {
+        const std::optional<qint16> number = boundedNumber(stored, d);
+        s.text = number ? QString::number(*number) : nameOf(d.fallback);
+        break;
+    }
+    case SettingControl::Check:
+    case SettingControl::ChoiceIndex:
+    case SettingControl::None:
+        break;
+    }
+}
+
+QList<std::pair<QString, QString>> DefaultsEditModel::directValues() const {
     QList<std::pair<QString, QString>> values;
     for (const SettingDescriptor& d : settingtable::kScheduledBackup) {
         if (d.control.empty())
@@ -204,6 +207,11 @@ StationError DefaultsEditModel::saveDirect() const {
             break;
         }
     }
+    return values;
+}
+
+StationError DefaultsEditModel::saveDirect() const {
+    const QList<std::pair<QString, QString>> values = directValues();
     QString why;
     qsizetype failedAt = 0;
     if (SaveSettings(values, &why, &failedAt))
@@ -212,6 +220,50 @@ StationError DefaultsEditModel::saveDirect() const {
             QStringLiteral("Path/File access error: the setting \"%1\" could not be saved (%2)")
                 .arg(values.value(failedAt).first, why),
             QStringLiteral("DefaultsEditModel.save")};
+}
+
+void DefaultsEditModel::overlayStored(const QHash<QString, QString>& values) {
+    static const QRegularExpression labelKey(QStringLiteral("^Label([1-7])(\\w+)$"));
+    for (const SettingDescriptor& d : settingtable::kScheduledBackup) {
+        if (const auto it = values.constFind(nameOf(d.key));
+            it != values.cend() && !d.control.empty())
+            showDirectValue(d, *it);
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QRegularExpressionMatch m = labelKey.match(it.key());
+        if (!m.hasMatch())
+            continue;
+        const int n = m.captured(1).toInt();
+        for (int f = 0; f < cVRAXSettings::kLabelFieldCount; ++f) {
+            const SettingDescriptor& d = settingtable::kLabelField[f];
+            if (nameOf(d.key) != m.captured(2) || d.control.empty())
+                continue;
+            // A value that is no number keeps what the store gave.
+            if (d.encoding != SettingEncoding::Number)
+                continue;
+            if (const std::optional<qint16> number = boundedNumber(it.value(), d))
+                m_settings.setLabelNumber(n, static_cast<Field>(f), *number);
+        }
+    }
+    showType(m_currentType);
+}
+
+QHash<QString, QString> DefaultsEditModel::storedValues(const QStringList& keys) const {
+    QHash<QString, QString> values;
+    for (const auto& [key, value] : directValues()) {
+        if (keys.contains(key))
+            values.insert(key, value);
+    }
+    for (int n = 1; n <= kTypeCount; ++n) {
+        for (int f = 0; f < cVRAXSettings::kLabelFieldCount; ++f) {
+            const auto field = static_cast<Field>(f);
+            const QString key = cVRAXSettings::LabelKey(n, field);
+            const SettingDescriptor& d = settingtable::kLabelField[f];
+            if (keys.contains(key) && !d.control.empty() && d.encoding == SettingEncoding::Number)
+                values.insert(key, settingcodec::formatNumber(m_settings.labelNumber(n, field)));
+        }
+    }
+    return values;
 }
 
 void DefaultsEditModel::setText(const QString& name, const QString& text) {

@@ -86,6 +86,15 @@ public:
     };
     SaveOutcome save();
 
+    // Values kept outside the settings store (a site's server): `values`, stored text by store
+    // key ("Label3KeepVisitsDays", "BackupTime"), take the place of what open() read, and the
+    // controls show them. Only the label types' numbers and the scheduled backup's keys are
+    // taken; a value that is no number keeps the stored one.
+    void overlayStored(const QHash<QString, QString>& values);
+    // The stored text of each of `keys` as the last save() wrote it (or open() read it), for the
+    // keys overlayStored() takes; others are left out.
+    QHash<QString, QString> storedValues(const QStringList& keys) const;
+
     // The label-type buttons.
     QString buttonCaption(int index) const;
     Rgb buttonColour(int index) const;
@@ -109,6 +118,9 @@ private:
     // The keys the dialog edits beside cVRAXSettings (the scheduled backup), read from and
     // written to the store directly.
     void showDirect();
+    void showDirectValue(const SettingDescriptor& d, const QString& stored);
+    // The stored text of the direct keys the controls hold.
+    QList<std::pair<QString, QString>> directValues() const;
     StationError saveDirect() const;
 
     DefaultsEnvironment m_env;

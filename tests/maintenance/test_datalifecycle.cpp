@@ -394,6 +394,7 @@ TEST_F(DataLifecycleTest, ADamagedOrForeignBackupIsRefusedAndNothingChanges) {
 // ---- Retention
 
 TEST_F(DataLifecycleTest, PurgeDeletesWhatIsPastItsTypesLimitsAndNeverAnOpenVisit) {
+    ZELKORA_SQLITE_ONLY("the photos folder's files; a server's pictures: test_siteretention");
     const QDateTime now = day(20, 12);
     m::RetentionRules rules;
     rules[0] = {30, 0}; // visits for 30 days, their pictures as long
@@ -500,6 +501,7 @@ TEST_F(DataLifecycleTest, SchedulerPurgesAtStartAndOnceADay) {
 // ---- One person's data
 
 TEST_F(DataLifecycleTest, APersonIsFoundExportedAndErasedWithoutATraceInTheFiles) {
+    ZELKORA_SQLITE_ONLY("the database file's bytes; erasure on a server: test_siteretention");
     const QString name = QStringLiteral("Zebulon Quixotic");
     const qint64 first = visit(0, name, day(9, 9), day(9, 17));
     pictures(first, name);

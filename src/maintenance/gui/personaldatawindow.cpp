@@ -1,6 +1,7 @@
 #include "maintenance/gui/personaldatawindow.h"
 
 #include "commondialog/commondialog.h"
+#include "db/engine.h"
 #include "devices/clock.h"
 #include "devices/prompter.h"
 #include "foundation/message.h"
@@ -177,10 +178,19 @@ void PersonalDataWindow::eraseRecords() {
     if (m_found.isEmpty())
         return;
     const QString what = summaryOf(m_found);
-    if (ShowMessage(QStringLiteral("Erase %1 found for \"%2\"? They are removed from the database "
-                                   "and the photos folder for good; backups made before keep "
-                                   "them until they are rotated out.")
-                        .arg(what, m_found.name.isEmpty() ? m_found.card : m_found.name),
+    // On a server the erasure reaches every desk, and the server keeps copies for a while.
+    const QString where =
+        db::CurrentEngine() == db::Engine::Postgres
+            ? QStringLiteral("They are removed from the database on the server %1 for every desk, "
+                             "with their pictures; the server's log and standbys keep them until "
+                             "they are recycled, and backups made before until they are rotated "
+                             "out.")
+                  .arg(db::CurrentServer().describe())
+            : QStringLiteral("They are removed from the database and the photos folder for good; "
+                             "backups made before keep them until they are rotated out.");
+    if (ShowMessage(QStringLiteral("Erase %1 found for \"%2\"? ")
+                            .arg(what, m_found.name.isEmpty() ? m_found.card : m_found.name) +
+                        where,
                     MsgYesNo | MsgQuestion, QLatin1String(maintenance::kConfirmationRequired),
                     true) != AnswerYes)
         return;

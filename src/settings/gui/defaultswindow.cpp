@@ -508,6 +508,7 @@ StationError DefaultsWindow::load() {
     m_model = DefaultsEditModel(m_services.environment());
     if (StationError error = m_model.open(); error.isError())
         return error;
+    loadSiteSettings();
     showModel();
     showBackupStatus(true);
     m_labelButtons.front()->setFocus();
@@ -545,6 +546,13 @@ void DefaultsWindow::saveSettings() {
             time->setFocus();
         return;
     }
+    // Before the database settings, which may switch this desk to another server.
+    if (const StationError error = saveSiteSettings(); error.isError()) {
+        ShowFailure(QStringLiteral("The settings every desk shares could not be saved on the "
+                                   "server."),
+                    error);
+        return;
+    }
     if (QString why; !m_database->save(&why)) {
         ShowFailure(QStringLiteral("The settings could not be saved."),
                     StationError{kErrDataLayer, why, QStringLiteral("Zelkora")});
@@ -575,13 +583,23 @@ void DefaultsWindow::backupData() {
 }
 
 void DefaultsWindow::clearAllData() {
-    if (ShowMessage(QLatin1String(m::kClearQuestion), MsgYesNo | MsgQuestion,
+    // On a server the question names it and what every desk loses.
+    m::ClearScope scope;
+    if (const StationError error =
+            RunUnderWaitCursor([&scope](JobControl&) { return m::ClearAllDataScope(&scope); });
+        error.isError()) {
+        ShowFailure(QStringLiteral("The database could not be read; nothing was erased."), error);
+        return;
+    }
+    if (ShowMessage(m::ClearQuestion(scope), MsgYesNo | MsgQuestion,
                     QLatin1String(m::kConfirmationRequired), true) != AnswerYes)
         return;
     if (!m::IsEraseConfirmation(
             askText(QLatin1String(m::kClearConfirmation), QLatin1String(m::kConfirmationRequired))))
         return;
-    if (const StationError error = m::ClearAllData(); error.isError()) {
+    if (const StationError error =
+            RunUnderWaitCursor([](JobControl&) { return m::ClearAllData(); });
+        error.isError()) {
         ShowFailure(QStringLiteral("The visits could not be deleted; nothing was erased."), error);
         return;
     }

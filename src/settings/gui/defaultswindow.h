@@ -62,6 +62,11 @@ private:
     QGroupBox* buildRetentionGroup();
     // Shows the last scheduled backup and tells a failure it left.
     void showBackupStatus(bool tellFailure);
+    // On a server, shows the site's values of the site-wide settings (maintenance/sitesettings.h)
+    // and notes that they hold for every desk; a server that cannot be read is told and the two
+    // groups are disabled. Saves them back to the server.
+    void loadSiteSettings();
+    StationError saveSiteSettings() const;
 
     DefaultsWindowServices m_services;
     DefaultsEditModel m_model;
@@ -72,6 +77,9 @@ private:
     QPushButton* m_ok = nullptr;
     QLabel* m_backupStatus = nullptr;
     class DatabaseGroup* m_database = nullptr;
+    // Where the site-wide settings were read from when the dialog opened.
+    enum class SiteSettings { OwnStore, OnServer, Unreadable };
+    SiteSettings m_siteSettings = SiteSettings::OwnStore;
     bool m_showing = false;
 };
 

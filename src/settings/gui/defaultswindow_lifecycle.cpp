@@ -1,8 +1,11 @@
 // The Default Settings dialog's groups for the data over its life: the scheduled backup among
-// the global settings, and how long the shown label type's visits and pictures are kept.
+// the global settings, and how long the shown label type's visits and pictures are kept. On a
+// server both hold for the whole site: they are read from and saved to the server.
 #include "commondialog/commondialog.h"
+#include "db/sitelock.h"
 #include "foundation/message.h"
 #include "maintenance/scheduledbackup.h"
+#include "maintenance/sitesettings.h"
 #include "settings/gui/defaultswindow.h"
 #include "settings/settingdescriptors.h"
 #include "windowkit/windowparts.h"
@@ -32,6 +35,17 @@ QSpinBox* numberBox(QWidget* parent, const SettingDescriptor (&table)[N], std::s
     }
     box->setMinimumHeight(kDenseTouchHeight - 6);
     return box;
+}
+
+// The note a group of site-wide settings shows while the station works on a server.
+QLabel* siteWideNote(QGroupBox* group, const char* name) {
+    auto* note =
+        new QLabel(QStringLiteral("On the server, these settings hold for every desk."), group);
+    note->setObjectName(QLatin1String(name));
+    note->setWordWrap(true);
+    note->setAccessibleName(group->title() + QStringLiteral(": ") + note->text());
+    note->setVisible(false); // shown by the dialog's load on a server
+    return note;
 }
 
 void addRow(QGridLayout* grid, int row, const QString& caption, QWidget* field,
@@ -80,6 +94,7 @@ QGroupBox* DefaultsWindow::buildBackupGroup() {
     m_backupStatus->setWordWrap(true);
     m_backupStatus->setAccessibleName(QStringLiteral("Scheduled Backup: Status"));
     grid->addWidget(m_backupStatus, 4, 0, 1, 2);
+    grid->addWidget(siteWideNote(group, "lblBackupSiteWide"), 5, 0, 1, 2);
     return group;
 }
 
@@ -105,7 +120,40 @@ QGroupBox* DefaultsWindow::buildRetentionGroup() {
                                         "this many days after the visit closed; the visit stays."));
     addRow(grid, 1, QStringLiteral("Photos and ID scans:"), pictures,
            QStringLiteral("Keep Data: Photos and ID scans"));
+    grid->addWidget(siteWideNote(group, "lblRetentionSiteWide"), 2, 0, 1, 2);
     return group;
+}
+
+void DefaultsWindow::loadSiteSettings() {
+    m_siteSettings = db::SiteSettingsInDatabase() ? SiteSettings::OnServer : SiteSettings::OwnStore;
+    if (m_siteSettings == SiteSettings::OnServer) {
+        QHash<QString, QString> site;
+        if (const StationError error = maintenance::OverlaySiteSettings(&site); error.isError()) {
+            // Saved as they are, this desk's values would replace the site's for every desk.
+            m_siteSettings = SiteSettings::Unreadable;
+            ShowFailure(QStringLiteral("The settings every desk shares cannot be read from the "
+                                       "server; Scheduled Backup and Keep Data cannot be changed "
+                                       "until it answers."),
+                        error);
+        } else {
+            m_model.overlayStored(site);
+        }
+    }
+    const bool onServer = m_siteSettings != SiteSettings::OwnStore;
+    for (const char* name : {"lblBackupSiteWide", "lblRetentionSiteWide"}) {
+        if (auto* note = findChild<QLabel*>(QLatin1String(name)))
+            note->setVisible(onServer);
+    }
+    for (const char* name : {"fraScheduledBackup", "fraRetention"}) {
+        if (auto* group = findChild<QGroupBox*>(QLatin1String(name)))
+            group->setEnabled(m_siteSettings != SiteSettings::Unreadable);
+    }
+}
+
+StationError DefaultsWindow::saveSiteSettings() const {
+    if (m_siteSettings != SiteSettings::OnServer)
+        return {};
+    return maintenance::SaveSiteSettings(m_model.storedValues(maintenance::SiteSettingKeys()));
 }
 
 void DefaultsWindow::chooseBackupFolder() {
