@@ -4,8 +4,11 @@
 #include "db/dbtestsupport.h"
 #include "db/sqlitedialect.h"
 #include "db/visitpictures.h"
+#include "foundation/message.h"
 #include "lifecyclework.h"
+#include "maintenance/gui/restorewindow.h"
 #include "maintenance/restore.h"
+#include "support/scriptedprompter.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -438,6 +441,37 @@ TEST_F(ServerRestoreTest, LinksAndPicturesOfNoVisitAreLeftOut) {
         QFile::link(backup + QStringLiteral("/photos"), linked + QStringLiteral("/photos")));
     const StationError refused = prepare(linked);
     EXPECT_EQ(refused.number, m::kErrNotABackup) << refused;
+    EXPECT_FALSE(QFileInfo::exists(stationDir() + QStringLiteral(".orvsecuritybe.mdb.restoring")));
+}
+
+// The window at a server desk: the question names the server and every desk; "No" changes
+// nothing, "Yes" restores on a worker and tells what reached the server.
+TEST_F(ServerRestoreTest, TheWindowAsksForTheWholeSiteAndTellsWhatWasRestored) {
+    SERVER_ONLY();
+    fillServer();
+    const QString backup = root() + QStringLiteral("/backup");
+    makeBackup(backup, backupRows(), backupPhotos());
+    test::ScriptedPrompter prompter;
+    prompter.folderAnswers = {backup};
+    prompter.messageAnswers = {AnswerNo};
+    ASSERT_FALSE(OpenRestoreBackup(nullptr).isError());
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].text.contains(db::CurrentServer().describe()));
+    EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("every desk of the site")));
+    EXPECT_EQ(look().visits.size(), 4);
+
+    prompter.messages.clear();
+    prompter.folderAnswers = {backup};
+    prompter.messageAnswers = {AnswerYes};
+    ASSERT_FALSE(OpenRestoreBackup(nullptr).isError());
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[1].text.startsWith(
+        QStringLiteral("The backup is restored on the server ") + db::CurrentServer().describe()))
+        << prompter.messages[1].text.toStdString();
+    EXPECT_TRUE(prompter.messages[1].text.contains(
+        QStringLiteral("3 visits, 1 registered cards and 3 pictures were restored")))
+        << prompter.messages[1].text.toStdString();
+    EXPECT_EQ(look().visits.size(), 3);
     EXPECT_FALSE(QFileInfo::exists(stationDir() + QStringLiteral(".orvsecuritybe.mdb.restoring")));
 }
 
