@@ -7,7 +7,6 @@
 #include "foundation/stationfolder.h"
 #include "maintenance/lifecyclelock.h"
 #include "maintenance/sqlitefiles.h"
-#include "util/copyfile.h"
 #include "util/dates.h"
 #include "util/errorcodes.h"
 #include "util/safefile.h"
@@ -171,6 +170,45 @@ StationError settle(const QString& path, SqliteFile* held) {
     return {};
 }
 
+// Copies the regular files of the backup's pictures into the staged folder. Nothing is read
+// through a link: a link, a folder or a device there is counted and left out.
+StationError stagePictures(const QString& photos, BackupContents* contents,
+                           const std::function<bool()>& cancelled) {
+    const db::PictureFolder source(photos);
+    if (source.error().isError())
+        return refused(kErrNotABackup, QStringLiteral("The backup's pictures cannot be read: %1")
+                                           .arg(source.error().description));
+    const QStringList names = source.files(&contents->leftOut);
+    for (const QString& name : names) {
+        if (cancelled && cancelled())
+            return {kErrCancelled, QStringLiteral("The restore was cancelled."),
+                    QLatin1String(kSource)};
+        QByteArray bytes;
+        bool notAFile = false;
+        if (StationError e = source.read(name, &bytes, &notAFile); e.isError()) {
+            if (notAFile) {
+                ++contents->leftOut;
+                continue;
+            }
+            return fileError(QStringLiteral("a picture of %1 cannot be copied (%2)")
+                                 .arg(QDir::toNativeSeparators(photos), e.description));
+        }
+        ReplacingFile copy(contents->stagedPhotos + QLatin1Char('/') + name);
+        if (!copy.open() || copy.device().write(bytes) != bytes.size() || !copy.commit())
+            return fileError(QStringLiteral("a picture of %1 cannot be copied (%2)")
+                                 .arg(QDir::toNativeSeparators(photos), copy.errorString()));
+        ++contents->pictures;
+    }
+    return {};
+}
+
+// The station works on another database than the one the backup was checked against.
+bool databaseChanged(const BackupContents& contents) {
+    const QString now =
+        db::CurrentEngine() == db::Engine::Postgres ? db::CurrentServer().describe() : QString();
+    return now != contents.server;
+}
+
 } // namespace
 
 StationError PrepareRestore(const QString& chosen, BackupContents* contents,
@@ -221,21 +259,13 @@ StationError PrepareRestore(const QString& chosen, BackupContents* contents,
 
     if (QString why; !MakePrivateFolders(contents->stagedPhotos, &why))
         return fail(fileError(why));
-    QString photos = folder + QStringLiteral("/photos");
-    QString staged = contents->stagedPhotos;
-    CopyFilesReport report;
-    if (QFileInfo(photos).isDir()) {
-        CopyFiles(photos, staged, QStringLiteral("*.*"), &report);
-        if (!report.failed.isEmpty())
-            return fail(
-                fileError(QStringLiteral("%1 of the pictures of %2 could not be copied, "
-                                         "%3 first")
-                              .arg(report.failed.size())
-                              .arg(QDir::toNativeSeparators(photos), report.failed.first())));
-        contents->pictures = report.copied;
-    }
+    if (StationError error = stagePictures(folder + QStringLiteral("/photos"), contents, cancelled);
+        error.isError())
+        return fail(error);
 
     // What the restore replaces, for the question.
+    if (db::CurrentEngine() == db::Engine::Postgres)
+        contents->server = db::CurrentServer().describe();
     db::RecordSet current;
     if (!db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &current).isError())
         contents->currentVisits = current.value(0, 0).toLongLong();
@@ -251,18 +281,59 @@ void DiscardRestore(const BackupContents& contents) {
 
 QString RestoreQuestion(const BackupContents& c) {
     const QLocale locale;
-    return QStringLiteral("The backup in %1, made %2, holds %3 visits (%4 not checked out), %5 "
-                          "registered cards and %6 pictures.\r\n\r\n"
-                          "Restoring it replaces the station's %7 visits and its pictures. The "
-                          "replaced database and pictures are kept in the station folder under "
-                          "dated names.\r\n\r\nRestore this backup?")
-        .arg(QDir::toNativeSeparators(c.folder), generalDate(c.madeAt), locale.toString(c.visits),
-             locale.toString(c.openVisits), locale.toString(c.cards), locale.toString(c.pictures),
-             locale.toString(c.currentVisits));
+    QString question =
+        QStringLiteral("The backup in %1, made %2, holds %3 visits (%4 not checked out), %5 "
+                       "registered cards and %6 pictures.")
+            .arg(QDir::toNativeSeparators(c.folder), generalDate(c.madeAt),
+                 locale.toString(c.visits), locale.toString(c.openVisits), locale.toString(c.cards),
+                 locale.toString(c.pictures));
+    if (c.leftOut > 0)
+        question += QStringLiteral(" %1 other entries of its pictures folder (links, folders) "
+                                   "are left out.")
+                        .arg(locale.toString(c.leftOut));
+    question += QStringLiteral("\r\n\r\n");
+    if (!c.server.isEmpty())
+        question += QStringLiteral("Restoring it replaces the %1 visits, the registered cards, the "
+                                   "label types and the pictures on the server %2, for every desk "
+                                   "of the site: the other desks go on with the backup's data at "
+                                   "once. The server's current data is not kept; make a backup of "
+                                   "it first.")
+                        .arg(locale.toString(c.currentVisits), c.server);
+    else
+        question += QStringLiteral("Restoring it replaces the station's %1 visits and its "
+                                   "pictures. The replaced database and pictures are kept in the "
+                                   "station folder under dated names.")
+                        .arg(locale.toString(c.currentVisits));
+    return question + QStringLiteral("\r\n\r\nRestore this backup?");
 }
 
+namespace {
+
+// The backup replaces the site's data on the server; nothing local changes.
+StationError commitOnServer(const BackupContents& contents, RestoreOutcome& result,
+                            const db::MigrationControl& control) {
+    WriteLog(QStringLiteral("About to restore the backup in %1 on the server %2")
+                 .arg(contents.folder, contents.server));
+    result.server = db::ReplaceServerData(contents.staged, contents.stagedPhotos, control);
+    for (const QString& line : std::as_const(result.server.lines))
+        WriteLog(line);
+    if (result.server.error.isError()) {
+        WriteLog(QStringLiteral("The backup in %1 is not restored; the server is as it was: %2")
+                     .arg(contents.folder, result.server.error.description));
+        return result.server.error;
+    }
+    // This desk's copies of the server's pictures may be those of the replaced visits.
+    QDir(db::PictureCacheFolder()).removeRecursively();
+    DiscardRestore(contents);
+    WriteLog(QStringLiteral("The backup in %1 is restored on the server %2.")
+                 .arg(contents.folder, contents.server));
+    return {};
+}
+
+} // namespace
+
 StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
-                           RestoreOutcome* outcome) {
+                           RestoreOutcome* outcome, const db::MigrationControl& control) {
     RestoreOutcome local;
     RestoreOutcome& result = outcome ? *outcome : local;
     result = {};
@@ -274,6 +345,13 @@ StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
     if (!QFileInfo(contents.staged).isFile())
         return fileError(QStringLiteral("the checked copy of the backup is gone; choose the backup "
                                         "again"));
+    if (databaseChanged(contents))
+        return refused(kErrRestoreBusy,
+                       QStringLiteral("The station was switched to another database since the "
+                                      "backup was checked; nothing was changed. Choose the backup "
+                                      "again."));
+    if (!contents.server.isEmpty())
+        return commitOnServer(contents, result, control);
     const QString station = GetAppPath();
     const QString database = db::GetDatabasePath();
     const QString when = stamp(now);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/migration.h"
 #include "util/error.h"
 #include "util/errorcodes.h"
 
@@ -13,7 +14,8 @@ namespace zelkora::maintenance {
 // and "photos") over the station's data, in two steps: PrepareRestore copies the backup beside
 // the station's data and checks the copy, without changing anything the station uses; after the
 // administrator confirmed, CommitRestore puts it in place. A damaged or foreign backup never gets
-// past the first step.
+// past the first step. On a server desk the backup replaces the site's data on the server, for
+// every desk at once; the staged copy is a local SQLite file on either engine.
 
 // What a checked backup holds, and where its staged copy waits.
 struct BackupContents {
@@ -25,14 +27,19 @@ struct BackupContents {
     qint64 visits = 0;
     qint64 openVisits = 0;
     qint64 cards = 0;
-    int pictures = 0;
+    int pictures = 0;         // the regular files of its "photos" folder
+    int leftOut = 0;          // entries of its "photos" folder that are no files (links, folders)
     qint64 currentVisits = 0; // visits of the database it would replace
+    QString server;           // the server it would replace the data of; empty on the file
 };
 
-// What a restore kept of the data it replaced, in the station folder.
+// What a restore kept of the data it replaced, in the station folder (on the file), or what it
+// copied to the server.
 struct RestoreOutcome {
     QString keptDatabase; // "orvsecuritybe-replaced-YYYY-MM-DD-HHMMSS.mdb"
     QString keptPhotos;   // "photos-replaced-YYYY-MM-DD-HHMMSS", empty when there were none
+    // On a server: the tables and pictures copied and compared, and the pictures left out.
+    db::MigrationReport server;
 };
 
 // Error numbers of a refused backup (util/errorcodes.h).
@@ -43,16 +50,18 @@ using zelkora::kErrRestoreBusy;
 
 // Copies the backup in `folder` into the station folder under staging names and checks the
 // copy: the engine's integrity check, the tables and columns of the station's schema, a schema
-// version this station can open; counts what it holds. A refused backup is returned with its
-// reason (kErrNotABackup, kErrDamagedBackup, kErrNewerBackup) and leaves nothing behind.
-// Runs on a worker; `cancelled` is asked while the database is copied.
+// version this station can open; counts what it holds. Of its "photos" folder only regular files
+// are copied, never through a link. A refused backup is returned with its reason
+// (kErrNotABackup, kErrDamagedBackup, kErrNewerBackup) and leaves nothing behind. Runs on a
+// worker; `cancelled` is asked while the database and the pictures are copied.
 StationError PrepareRestore(const QString& folder, BackupContents* contents,
                             const std::function<bool()>& cancelled = {});
 
 // Removes what PrepareRestore staged (the administrator said no).
 void DiscardRestore(const BackupContents& contents);
 
-// The confirmation question for a prepared restore.
+// The confirmation question for a prepared restore; on a server it names the server and says
+// that every desk of the site is affected.
 QString RestoreQuestion(const BackupContents& contents);
 
 // Puts the prepared backup in place at `now`, on the thread whose connection the station uses
@@ -63,7 +72,16 @@ QString RestoreQuestion(const BackupContents& contents);
 // it beside the new one as a dated copy, renames the staged copy into place, moves the current
 // "photos" aside the same way and the staged pictures into "photos", and brings the restored
 // database to the current schema version. The next data-layer call opens the restored database.
+//
+// On a server desk (the engine in force when the backup was prepared) it runs on any thread,
+// under the same lock, and nothing local is replaced or kept: the server's visits, cards, label
+// types and pictures are replaced in one transaction (db::ReplaceServerData: the server's own
+// Settings rows stay, the ID sequences move past every ID handed out before), which `control`
+// may follow and cancel; a failure or a cancel leaves the server as it was. Every desk reads the
+// restored data at its next call. Refused, nothing changed, when the station was switched to
+// another database since the backup was prepared.
 StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
-                           RestoreOutcome* outcome = nullptr);
+                           RestoreOutcome* outcome = nullptr,
+                           const db::MigrationControl& control = {});
 
 } // namespace zelkora::maintenance

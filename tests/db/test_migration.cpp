@@ -1,9 +1,10 @@
-// A station's SQLite database moved to the server: rows with their IDs, counts and checksums,
-// sequences past the copied IDs, and a second run refused.
+// A station's SQLite database moved to the server: rows and pictures with their IDs, counts and
+// checksums, sequences past the copied IDs, and a second run refused.
 #include "db/engine.h"
 #include "db/migration.h"
 #include "dbtestsupport.h"
 
+#include <QFile>
 #include <future>
 #include <optional>
 
@@ -34,6 +35,16 @@ protected:
                        {2, QStringLiteral("Lovelace"), QStringLiteral("Ada"),
                         QStringLiteral("0001112223")})
                 .isError());
+        // Its pictures, and what else lies in the folder: a link to a file elsewhere, a folder,
+        // and files named for no visit of the file (25 was deleted, 99 never was).
+        const QString photos = stationDir() + QStringLiteral("photos/");
+        for (const char* name : {"1_Person 0.jpg", "1_Person 0_ID.jpg", "2_Person 1.jpg",
+                                 "25_Person 24.jpg", "99_Nobody.jpg", "notes.txt"})
+            writeFile(photos + QLatin1String(name), QByteArray("picture ") + name);
+        writeFile(root() + QStringLiteral("/secret.jpg"), "not the station's");
+        ASSERT_TRUE(QFile::link(root() + QStringLiteral("/secret.jpg"),
+                                photos + QStringLiteral("3_Person 2.jpg")));
+        ASSERT_TRUE(QDir().mkpath(photos + QStringLiteral("4_Person 3.jpg")));
         db::ReleaseConnection();
     }
 };
@@ -44,16 +55,26 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
     control.progress = [&progress](const db::MigrationProgress& p) { progress << p; };
     const db::MigrationReport report = db::MigrateToServer(databasePath(), m_server, control);
     ASSERT_FALSE(report.error.isError()) << report.error << report.lines.join(u'\n').toStdString();
-    ASSERT_EQ(report.lines.size(), 4);
+    ASSERT_EQ(report.lines.size(), 6);
     for (const QString& line : report.lines)
         EXPECT_FALSE(line.contains(QStringLiteral("DIFFERENT"))) << line.toStdString();
-    EXPECT_TRUE(report.lines.last().startsWith(QStringLiteral("Labels: 24 rows")))
-        << report.lines.last().toStdString();
+    EXPECT_TRUE(report.lines.at(3).startsWith(QStringLiteral("Labels: 24 rows")))
+        << report.lines.at(3).toStdString();
+    // The pictures are compared like a table; what was left out is counted.
+    ASSERT_EQ(report.checks.size(), 5);
+    EXPECT_EQ(report.checks.last().table, QStringLiteral("VisitPictures"));
+    EXPECT_EQ(report.checks.last().fileRows, 3);
+    EXPECT_TRUE(report.checks.last().same());
+    EXPECT_EQ(report.skippedLinks, 2);
+    EXPECT_EQ(report.skippedForeign, 3);
+    EXPECT_EQ(report.lines.last(),
+              QStringLiteral("Left out of the pictures: 2 links or other entries that are no "
+                             "file, 3 files named for no visit of the file"));
 
     // Every table copied, then read back: each row counted twice, the last report at the end.
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().done, progress.last().total);
-    EXPECT_EQ(progress.last().table, QStringLiteral("Labels"));
+    EXPECT_EQ(progress.last().table, QStringLiteral("VisitPictures"));
     QStringList tables;
     for (int i = 0; i < progress.size(); ++i) {
         if (i > 0) {
@@ -62,8 +83,9 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
         if (tables.isEmpty() || tables.last() != progress.at(i).table)
             tables << progress.at(i).table;
     }
-    EXPECT_EQ(tables.join(u' '), QStringLiteral("LabelTypes Settings PredefinedList Labels "
-                                                "LabelTypes Settings PredefinedList Labels"));
+    EXPECT_EQ(tables.join(u' '),
+              QStringLiteral("LabelTypes Settings PredefinedList Labels VisitPictures "
+                             "LabelTypes Settings PredefinedList Labels VisitPictures"));
 
     // The server is in force: the rows are there with their IDs.
     EXPECT_EQ(db::CurrentEngine(), db::Engine::Postgres);
@@ -75,6 +97,14 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
     ASSERT_EQ(rows.rowCount(), 2);
     EXPECT_EQ(rows.value(0, 1).toString(), QStringLiteral("2024-03-01 10:00:00"));
     EXPECT_EQ(rows.value(1, 2).toString(), QStringLiteral("O'Neil"));
+    ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT VisitID, FileName, Picture FROM "
+                                                   "VisitPictures ORDER BY VisitID, FileName"),
+                                    &rows)
+                     .isError());
+    ASSERT_EQ(rows.rowCount(), 3);
+    EXPECT_EQ(rows.value(0, 1).toString(), QStringLiteral("1_Person 0.jpg"));
+    EXPECT_EQ(rows.value(2, 0).toInt(), 2);
+    EXPECT_EQ(rows.value(2, 2).toByteArray(), QByteArray("picture 2_Person 1.jpg"));
     // The next visit's ID comes after the copied ones (25 was used before it was deleted).
     db::ExecResult added;
     ASSERT_FALSE(db::RunSP(QStringLiteral("qAddLabel"),
@@ -107,6 +137,10 @@ TEST_F(MigrationTest, ACancelledMoveLeavesTheServerAsItWas) {
          [](const db::MigrationProgress& p) {
              return p.table == QLatin1String("Labels") && p.done > p.total / 2;
          }},
+        {"when the pictures are compared",
+         [](const db::MigrationProgress& p) {
+             return p.table == QLatin1String("VisitPictures") && p.comparing;
+         }},
     };
     for (const auto& [name, when] : cases) {
         SCOPED_TRACE(name);
@@ -125,11 +159,13 @@ TEST_F(MigrationTest, ACancelledMoveLeavesTheServerAsItWas) {
         db::UseServer(m_server);
         db::RecordSet rows;
         ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT (SELECT COUNT(*) FROM Labels), "
-                                                       "(SELECT COUNT(*) FROM PredefinedList)"),
+                                                       "(SELECT COUNT(*) FROM PredefinedList), "
+                                                       "(SELECT COUNT(*) FROM VisitPictures)"),
                                         &rows)
                          .isError());
         EXPECT_EQ(rows.value(0, 0).toInt(), 0);
         EXPECT_EQ(rows.value(0, 1).toInt(), 0);
+        EXPECT_EQ(rows.value(0, 2).toInt(), 0);
         db::ReleaseConnection();
         db::UseEmbedded();
     }

@@ -222,11 +222,16 @@ void MoveToServerWindow::showReport(const db::MigrationReport& report) {
         close->setFocus();
     }
     WriteLog(QStringLiteral("The database is on the server ") + m_target.describe());
+    QString leftOut;
+    if (const int skipped = report.skippedLinks + report.skippedForeign; skipped > 0)
+        leftOut = QStringLiteral(" %1 entries of the photos folder are no pictures of its visits "
+                                 "(links, other files, names of no visit) and were left out.")
+                      .arg(skipped);
     ShowMessage(QStringLiteral("The station's database is on the server %1 now, and the station "
-                               "works with it. Every table was compared and is the same on both "
-                               "sides. The file %2 stays as it was; keep it until the server's "
-                               "first backup.")
-                    .arg(m_target.describe(), QDir::toNativeSeparators(m_path)),
+                               "works with it. Every table and the pictures were compared and "
+                               "are the same on both sides.%3 The file %2 stays as it was; keep "
+                               "it until the server's first backup.")
+                    .arg(m_target.describe(), QDir::toNativeSeparators(m_path), leftOut),
                 MsgOk | MsgInformation, kTitle, true);
 }
 
