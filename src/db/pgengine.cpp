@@ -289,8 +289,8 @@ public:
 
     bool answers() override {
         // Asked only after a pause: a desk's calls come in bursts, and a round trip within one
-        // costs more than it could find.
-        constexpr qint64 kQuietMs = 1000;
+        // costs more than it could find; a server restart takes longer than the pause.
+        constexpr qint64 kQuietMs = 200;
         const qint64 now = m_clock.isValid() ? m_clock.elapsed() : 0;
         if (!m_clock.isValid())
             m_clock.start();

@@ -5,6 +5,7 @@
 #include "db/pgengine.h"
 #include "dbtestsupport.h"
 #include "ownpgserver.h"
+#include "util/errorcodes.h"
 
 namespace zelkora {
 namespace {
@@ -80,6 +81,58 @@ TEST_F(ServerDownTest, ServerStoppedMidCheckInStoresNothingSaysSoAndTheNextCheck
     ASSERT_EQ(names.rowCount(), 2);
     EXPECT_EQ(names.value(0, 0).toString(), QStringLiteral("Before"));
     EXPECT_EQ(names.value(1, 0).toString(), QStringLiteral("After"));
+}
+
+TEST_F(ServerDownTest, TheFirstCallAfterARestartWorksAndALostCommitIsToldAsUnknown) {
+    ASSERT_FALSE(checkIn(QStringLiteral("Before")).isError());
+    // The connection stays open and idle while the server restarts: it still reads as fine.
+    ASSERT_EQ(m_server.run(QStringLiteral("halt")), 0);
+    ASSERT_EQ(m_server.run(QStringLiteral("resume")), 0);
+    const StationError first = checkIn(QStringLiteral("First after the restart"));
+    EXPECT_FALSE(first.isError()) << first;
+    EXPECT_EQ(visits(), 2);
+
+    // The server goes away while the COMMIT is under way: the insert may or may not have been
+    // stored, and the desk is told exactly that, never "Nothing was stored".
+    const StationError commit = db::RunInTransaction([&]() -> StationError {
+        if (StationError e = checkIn(QStringLiteral("In doubt")); e.isError())
+            return e;
+        EXPECT_EQ(m_server.run(QStringLiteral("halt")), 0);
+        return {};
+    });
+    EXPECT_EQ(commit.number, kErrInDoubt) << commit;
+    EXPECT_FALSE(commit.description.contains(QStringLiteral("Nothing was stored"))) << commit;
+    ASSERT_EQ(m_server.run(QStringLiteral("resume")), 0);
+}
+
+// Sign-in and TLS failures are not an unreachable server: each is told by its cause and what to do.
+TEST_F(ServerDownTest, RefusedSignInAndRefusedTlsAreToldByTheirCause) {
+    struct Case {
+        const char* what;
+        QString user;
+        QString tls;
+        long number;
+        QString words;
+    };
+    const db::ServerConfig good = db::CurrentServer();
+    const Case cases[] = {
+        {"an unknown user", QStringLiteral("nobody-here"), QStringLiteral("disable"),
+         kErrServerRefused, QStringLiteral("refused the station's sign-in")},
+        {"TLS required by a server without it", good.user, QStringLiteral("require"), kErrServerTls,
+         QStringLiteral("encrypted connection")},
+    };
+    for (const Case& c : cases) {
+        db::ServerConfig config = good;
+        config.user = c.user;
+        config.tlsMode = c.tls;
+        db::UseServer(config);
+        const StationError error = checkIn(QStringLiteral("Refused"));
+        EXPECT_EQ(error.number, c.number) << c.what << ": " << error;
+        EXPECT_TRUE(error.description.contains(c.words)) << c.what << ": " << error;
+        EXPECT_TRUE(error.description.contains(good.describe())) << c.what << ": " << error;
+    }
+    db::UseServer(good);
+    EXPECT_EQ(visits(), 0);
 }
 
 } // namespace
