@@ -14,30 +14,10 @@ namespace zelkora::db {
 
 namespace {
 
-struct Table {
-    const char* name;
-    const char* key;
-    QStringList columns;
-};
+using Table = StationTable;
 
-QList<Table> tables() {
-    QStringList labels{QStringLiteral("ID"),        QStringLiteral("TypeID"),
-                       QStringLiteral("BadgeName"), QStringLiteral("Name"),
-                       QStringLiteral("LogInTime"), QStringLiteral("LogOutTime")};
-    for (const char* field : {"Field1", "Field2", "Fiedl3", "Field4", "Field5", "Field6", "Field7",
-                              "Field8", "Field9", "Field10"})
-        labels << QLatin1String(field);
-    return {
-        {"LabelTypes", "ID", {QStringLiteral("ID"), QStringLiteral("Description")}},
-        {"Settings",
-         "SettingID",
-         {QStringLiteral("SettingID"), QStringLiteral("Description"), QStringLiteral("Value")}},
-        {"PredefinedList",
-         "PredListID",
-         {QStringLiteral("PredListID"), QStringLiteral("FirstName"), QStringLiteral("LastName"),
-          QStringLiteral("LabelTypeID"), QStringLiteral("RFCardID")}},
-        {"Labels", "ID", labels},
-    };
+const QList<Table>& tables() {
+    return StationTables();
 }
 
 const QString kMarker = QStringLiteral("MigratedFrom");
@@ -57,8 +37,7 @@ void addRow(QCryptographicHash* hash, const QVariantList& row) {
 
 QString selectAll(const Table& table) {
     return QStringLiteral("SELECT ") + table.columns.join(QStringLiteral(", ")) +
-           QStringLiteral(" FROM ") + QLatin1String(table.name) + QStringLiteral(" ORDER BY ") +
-           QLatin1String(table.key);
+           QStringLiteral(" FROM ") + table.name + QStringLiteral(" ORDER BY ") + table.key;
 }
 
 StationError failure(const QString& text) {
@@ -156,11 +135,11 @@ public:
     StationError countSource() {
         for (const Table& table : tables()) {
             StationError error;
-            const qint64 rows = m_source.count(
-                QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table.name), &error);
+            const qint64 rows =
+                m_source.count(QStringLiteral("SELECT COUNT(*) FROM ") + table.name, &error);
             if (error.isError())
                 return error;
-            m_rows.insert(QLatin1String(table.name), rows);
+            m_rows.insert(table.name, rows);
             m_progress.total += 2 * rows;
         }
         return {};
@@ -182,8 +161,7 @@ public:
             if (StationError e =
                     RunSQL(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
                                           "COALESCE((SELECT MAX(%2) FROM %1), 0) + 1, false)")
-                               .arg(QString::fromLatin1(table.name).toLower(),
-                                    QString::fromLatin1(table.key).toLower()));
+                               .arg(table.name.toLower(), table.key.toLower()));
                 e.isError())
                 return e;
         }
@@ -234,7 +212,7 @@ private:
     }
 
     void beginTable(const Table& table) {
-        m_progress.table = QLatin1String(table.name);
+        m_progress.table = table.name;
         m_progress.tableRows = m_rows.value(m_progress.table);
         m_progress.tableDone = 0;
         report();
@@ -253,12 +231,11 @@ private:
 
     StationError copy(const Table& table) {
         beginTable(table);
-        if (StationError e = RunSQL(QStringLiteral("DELETE FROM ") + QLatin1String(table.name));
-            e.isError())
+        if (StationError e = RunSQL(QStringLiteral("DELETE FROM ") + table.name); e.isError())
             return e;
         QStringList marks(table.columns.size(), QStringLiteral("?"));
-        const QString insert = QStringLiteral("INSERT INTO ") + QLatin1String(table.name) +
-                               QStringLiteral(" (") + table.columns.join(QStringLiteral(", ")) +
+        const QString insert = QStringLiteral("INSERT INTO ") + table.name + QStringLiteral(" (") +
+                               table.columns.join(QStringLiteral(", ")) +
                                QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
                                QLatin1Char(')');
         QCryptographicHash hash(QCryptographicHash::Md5);
@@ -279,7 +256,7 @@ private:
             return read;
         if (written.isError())
             return written;
-        m_sums.insert(QLatin1String(table.name), {rows, hash.result()});
+        m_sums.insert(table.name, {rows, hash.result()});
         return {};
     }
 
@@ -306,8 +283,8 @@ private:
             return cancelledError();
         if (e.isError())
             return e;
-        const auto [sourceRows, sourceSum] = m_sums.value(QLatin1String(table.name));
-        const MigrationCheck check{QLatin1String(table.name), sourceRows, sourceSum.toHex(), rows,
+        const auto [sourceRows, sourceSum] = m_sums.value(table.name);
+        const MigrationCheck check{table.name, sourceRows, sourceSum.toHex(), rows,
                                    hash.result().toHex()};
         m_report.checks << check;
         m_report.lines << QStringLiteral("%1: %2 rows, checksum %3 on the file; %4 rows, "
@@ -321,7 +298,7 @@ private:
         if (!check.same())
             return failure(QStringLiteral("The copy of %1 differs from the file; nothing was "
                                           "copied.")
-                               .arg(QLatin1String(table.name)));
+                               .arg(table.name));
         return {};
     }
 
