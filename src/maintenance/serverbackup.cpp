@@ -297,6 +297,10 @@ private:
     }
 
     StationError copyTable(const db::StationTable& table) {
+        if (m_cancelled && m_cancelled()) {
+            m_stopped = true;
+            return cancelledError();
+        }
         QStringList marks(table.columns.size(), QStringLiteral("?"));
         StationError error;
         Statement insert = prepare(m_file,
