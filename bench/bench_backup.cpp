@@ -232,12 +232,12 @@ void fillServer(int visits) {
                   QStringLiteral(
                       "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, LogOutTime, "
                       "Field1, Field9) SELECT i % 7, 'Visitor', 'Visitor ' || i, "
-                      "to_char(timestamp '2025-01-01' + (i * 31536 / ?) * interval '1000 "
-                      "millisecond', 'YYYY-MM-DD HH24:MI:SS'), to_char(timestamp '2025-01-01' + "
-                      "(i * 31536 / ?) * interval '1000 millisecond' + interval '1 hour', "
+                      "to_char(timestamp '2025-01-01' + (i::bigint * 31536000 / ?) * interval "
+                      "'1 second', 'YYYY-MM-DD HH24:MI:SS'), to_char(timestamp '2025-01-01' + "
+                      "(i::bigint * 31536000 / ?) * interval '1 second' + interval '1 hour', "
                       "'YYYY-MM-DD HH24:MI:SS'), CASE WHEN i % 3 = 0 THEN 'Acme Corp' END, "
                       "CASE WHEN i % 3 = 0 THEN 'Acme Corp' END FROM generate_series(1, ?) AS i"),
-                  {qMax(1, visits / 1000), qMax(1, visits / 1000), visits});
+                  {visits, visits, visits});
           }),
           "fill visits");
     check(db::RunInTransaction([visits] {
