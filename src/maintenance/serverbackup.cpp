@@ -398,18 +398,50 @@ StationError writeBackupFile(const QString& partial, const QString& photos,
         return error;
     // A file being built needs no journal nor waits for the disk: a failure removes it whole. It
     // is flushed once, complete.
-    for (const char* pragma :
-         {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF", "PRAGMA cache_size=-65536"}) {
+    for (const char* pragma : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF",
+                               "PRAGMA cache_size=-65536", "PRAGMA ignore_check_constraints=ON"}) {
         if (!ExecSqlite(file.get(), pragma, &error, partial, QLatin1String(kSource)))
             return error;
+    }
+    // The indexes are built after the rows, each in one sorted pass rather than a row at a
+    // time: the schema's own statements, kept aside while the rows go in.
+    QList<QByteArray> indexes;
+    {
+        Statement found = prepare(file.get(),
+                                  QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = "
+                                                 "'index' AND sql IS NOT NULL"),
+                                  &error);
+        if (!found)
+            return error;
+        QList<QByteArray> names;
+        while (sqlite3_step(found.get()) == SQLITE_ROW) {
+            names << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(found.get(), 0)));
+            indexes << QByteArray(
+                reinterpret_cast<const char*>(sqlite3_column_text(found.get(), 1)));
+        }
+        for (const QByteArray& name : std::as_const(names)) {
+            if (!ExecSqlite(file.get(), QByteArray("DROP INDEX \"" + name + '"').constData(),
+                            &error, partial, QLatin1String(kSource)))
+                return error;
+        }
     }
     SnapshotCopy copy(file.get(), photos, earlierPhotos, cancelled);
     if (StationError e = db::RunInSnapshot([&copy] { return copy.run(); }); e.isError())
         return e;
+    for (const QByteArray& index : std::as_const(indexes)) {
+        if (cancelled && cancelled())
+            return cancelledError();
+        if (!ExecSqlite(file.get(), index.constData(), &error, partial, QLatin1String(kSource)))
+            return error;
+    }
     if (StationError e = copy.verify(); e.isError())
         return e;
     // A single self-contained file, as a file desk's backup is.
-    if (!ExecSqlite(file.get(), "PRAGMA journal_mode=DELETE", &error, partial,
+    // The integrity check verifies the rows against the schema's CHECK constraints, which the
+    // load left to it: the server's rows met the same constraints there.
+    if (!ExecSqlite(file.get(), "PRAGMA ignore_check_constraints=OFF", &error, partial,
+                    QLatin1String(kSource)) ||
+        !ExecSqlite(file.get(), "PRAGMA journal_mode=DELETE", &error, partial,
                     QLatin1String(kSource)) ||
         !IntegrityOk(file.get(), &error, QLatin1String(kSource)))
         return error;
