@@ -214,6 +214,8 @@ public:
             if (StationError e = copyTable(table); e.isError())
                 return e;
         }
+        if (StationError e = carryIssuedIds(); e.isError())
+            return e;
         if (!execute("COMMIT"))
             return m_error;
         if (db::PicturesInDatabase())
@@ -293,6 +295,50 @@ private:
         for (const db::StationTable& table : db::StationTables())
             m_expected.insert(table.name, found.value(0, column++).toLongLong());
         m_expectedPictures = db::PicturesInDatabase() ? found.value(0, column).toLongLong() : 0;
+        return {};
+    }
+
+    // The file numbers new rows past every ID the server ever issued, not only past those still
+    // there: a restored backup never hands a deleted visit's number to a new one.
+    StationError carryIssuedIds() {
+        if (db::CurrentEngine() != db::Engine::Postgres)
+            return {};
+        StationError error;
+        Statement raise = prepare(m_file,
+                                  QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) "
+                                                 "WHERE name = ?"),
+                                  &error);
+        Statement add =
+            prepare(m_file,
+                    QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, ? "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence "
+                                   "WHERE name = ?)"),
+                    &error);
+        if (!raise || !add)
+            return error;
+        for (const db::StationTable& table : db::StationTables()) {
+            db::RecordSet issued;
+            if (StationError e = db::RunSQLReturnRS(
+                    QStringLiteral("SELECT COALESCE(pg_sequence_last_value(pg_get_serial_sequence("
+                                   "'%1', '%2')), 0)")
+                        .arg(table.name.toLower(), table.key.toLower()),
+                    &issued);
+                e.isError())
+                return e;
+            const qint64 last = issued.value(0, 0).toLongLong();
+            const QByteArray name = table.name.toUtf8();
+            sqlite3_bind_int64(raise.get(), 1, last);
+            sqlite3_bind_text(raise.get(), 2, name.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(add.get(), 1, name.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_int64(add.get(), 2, last);
+            sqlite3_bind_text(add.get(), 3, name.constData(), -1, SQLITE_STATIC);
+            const bool done =
+                sqlite3_step(raise.get()) == SQLITE_DONE && sqlite3_step(add.get()) == SQLITE_DONE;
+            sqlite3_reset(raise.get());
+            sqlite3_reset(add.get());
+            if (!done)
+                return sqliteError(m_file, QStringLiteral("The last ID of ") + table.name);
+        }
         return {};
     }
 

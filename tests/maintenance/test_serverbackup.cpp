@@ -159,6 +159,20 @@ TEST_F(ServerBackupTest, BackupHoldsTheSitesVisitsCardsSettingsAndPicturesAndRes
     m::DiscardRestore(contents);
 }
 
+TEST_F(ServerBackupTest, TheBackupNumbersNewVisitsPastEveryIdTheServerIssued) {
+    if (!TestsOnServer())
+        GTEST_SKIP() << "Server only: the file's own copy carries its numbering as it is";
+    visit(QStringLiteral("Ann Lee"), QStringLiteral("2026-03-10 09:00:00"));
+    const qint64 last = visit(QStringLiteral("Bob Roe"), QStringLiteral("2026-03-10 10:00:00"));
+    ASSERT_FALSE(db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = ?"), {last}).isError());
+
+    const QString folder = root() + QStringLiteral("/backup");
+    ASSERT_FALSE(m::BackupData(folder).isError());
+    EXPECT_EQ(rowsIn(backupFile(folder),
+                     QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Labels'")),
+              QStringList{QString::number(last)});
+}
+
 TEST_F(ServerBackupTest, AWriteCommittedWhileTheBackupReadsIsLeftOutWhole) {
     if (!TestsOnServer())
         GTEST_SKIP() << "Server only: the file desk copies its photos folder after its database";
