@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -127,14 +129,17 @@ private:
 };
 
 // The options the database benchmarks share: --visits N, --reps N and --keep DIR.
+// A benchmark's own options beyond those come in `extra`, their values in `values` by name.
 struct RunOptions {
     int visits = 0;
     int reps = 0;
     QString keep; // where to build the station and keep it; empty: a temporary folder
+    QHash<QString, QString> values;
 };
 
 inline RunOptions parseRunOptions(const QCoreApplication& app, const QString& description,
-                                  int defaultVisits, int defaultReps) {
+                                  int defaultVisits, int defaultReps,
+                                  const QList<QCommandLineOption>& extra = {}) {
     QCommandLineParser parser;
     parser.setApplicationDescription(description);
     parser.addHelpOption();
@@ -147,9 +152,13 @@ inline RunOptions parseRunOptions(const QCoreApplication& app, const QString& de
                                   QStringLiteral("Build the station in DIR and keep it."),
                                   QStringLiteral("DIR"));
     parser.addOptions({visits, reps, keep});
+    parser.addOptions(extra);
     parser.process(app);
+    QHash<QString, QString> values;
+    for (const QCommandLineOption& option : extra)
+        values.insert(option.names().first(), parser.value(option));
     return {std::max(1, parser.value(visits).toInt()), std::max(1, parser.value(reps).toInt()),
-            parser.value(keep)};
+            parser.value(keep), values};
 }
 
 // The benchmarks that draw need no display: offscreen, unless the caller chose a platform.

@@ -376,6 +376,22 @@ StationError RunInTransaction(const std::function<StationError()>& body, const W
     return {};
 }
 
+StationError RunInSnapshot(const std::function<StationError()>& body) {
+    const QString routine = QStringLiteral("RunInSnapshot");
+    StationError error;
+    ThreadConnection* connection = ThreadConnection::acquire(&error);
+    if (!connection || !connection->beginSnapshot(&error))
+        return Raised(error, routine, Dialect().beginSnapshot());
+    const StationError failure = body();
+    if (failure.isError()) {
+        connection->rollback();
+        return failure;
+    }
+    if (!connection->commit(&error))
+        return Raised(error, routine, QStringLiteral("COMMIT"));
+    return {};
+}
+
 DBSettingResult GetDBSetting(const QString& description, const QVariant& fallback) {
     RecordSet rows;
     const auto read = [&] {

@@ -101,6 +101,12 @@ StationError ModifyQuery(const QString& name, const QString& sql);
 StationError RunInTransaction(const std::function<StationError()>& body,
                               const WriteScope& scope = WriteScope::everything());
 
+// Runs `body` in one read-only transaction that sees the database as one committed state (fixed
+// by its first read) whatever other connections commit meanwhile: REPEATABLE READ on a server,
+// a read transaction on the SQLite file (in WAL mode its writers go on). No writer waits for it.
+// Layer calls inside it share it; a write inside fails. Never inside another transaction.
+StationError RunInSnapshot(const std::function<StationError()>& body);
+
 // What a caller must do after GetDBSetting or CheckDatabaseVersion; the caller tells the person.
 enum class DbOutcome {
     Ok,            // go on

@@ -298,6 +298,18 @@ bool ThreadConnection::begin(StationError* error, const WriteScope& scope) {
     return true;
 }
 
+bool ThreadConnection::beginSnapshot(StationError* error) {
+    if (m_depth > 0) {
+        *error = LayerError(kErrDataLayer,
+                            QStringLiteral("A snapshot cannot begin inside another transaction."));
+        return false;
+    }
+    if (!execute(Dialect().beginSnapshot(), error))
+        return false;
+    ++m_depth;
+    return true;
+}
+
 bool ThreadConnection::commit(StationError* error) {
     if (m_depth == 0)
         return true;

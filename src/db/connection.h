@@ -107,6 +107,8 @@ public:
 
     // Transactions nest: the outermost is a write transaction, inner ones savepoints.
     bool begin(StationError* error, const WriteScope& scope = WriteScope::everything());
+    // A read-only snapshot transaction (SqlDialect::beginSnapshot); never inside another one.
+    bool beginSnapshot(StationError* error);
     bool commit(StationError* error);
     void rollback();
     bool inTransaction() const { return m_depth > 0; }

@@ -27,30 +27,10 @@ namespace zelkora::db {
 
 namespace {
 
-struct Table {
-    const char* name;
-    const char* key;
-    QStringList columns;
-};
+using Table = StationTable;
 
-QList<Table> tables() {
-    QStringList labels{QStringLiteral("ID"),        QStringLiteral("TypeID"),
-                       QStringLiteral("BadgeName"), QStringLiteral("Name"),
-                       QStringLiteral("LogInTime"), QStringLiteral("LogOutTime")};
-    for (const char* field : {"Field1", "Field2", "Fiedl3", "Field4", "Field5", "Field6", "Field7",
-                              "Field8", "Field9", "Field10"})
-        labels << QLatin1String(field);
-    return {
-        {"LabelTypes", "ID", {QStringLiteral("ID"), QStringLiteral("Description")}},
-        {"Settings",
-         "SettingID",
-         {QStringLiteral("SettingID"), QStringLiteral("Description"), QStringLiteral("Value")}},
-        {"PredefinedList",
-         "PredListID",
-         {QStringLiteral("PredListID"), QStringLiteral("FirstName"), QStringLiteral("LastName"),
-          QStringLiteral("LabelTypeID"), QStringLiteral("RFCardID")}},
-        {"Labels", "ID", labels},
-    };
+const QList<Table>& tables() {
+    return StationTables();
 }
 
 const QString kMarker = QStringLiteral("MigratedFrom");
@@ -75,8 +55,7 @@ void addRow(QCryptographicHash* hash, const QVariantList& row) {
 
 QString selectAll(const Table& table) {
     return QStringLiteral("SELECT ") + table.columns.join(QStringLiteral(", ")) +
-           QStringLiteral(" FROM ") + QLatin1String(table.name) + QStringLiteral(" ORDER BY ") +
-           QLatin1String(table.key);
+           QStringLiteral(" FROM ") + table.name + QStringLiteral(" ORDER BY ") + table.key;
 }
 
 StationError failure(const QString& text) {
@@ -160,10 +139,11 @@ public:
     }
 
     // Whether the file has the table `name` (an old file may lack the card list).
-    bool hasTable(const char* name, StationError* error) {
+    // The names are the station's own, never a file's text.
+    bool hasTable(const QString& name, StationError* error) {
         return count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                                     "name = '%1' COLLATE NOCASE")
-                         .arg(QLatin1String(name)),
+                         .arg(name),
                      error) > 0;
     }
 
@@ -224,15 +204,15 @@ public:
             const bool present = m_source.hasTable(table.name, &error);
             if (error.isError())
                 return error;
-            const qint64 rows = present ? m_source.count(QStringLiteral("SELECT COUNT(*) FROM ") +
-                                                             QLatin1String(table.name),
-                                                         &error)
-                                        : 0;
+            const qint64 rows =
+                present
+                    ? m_source.count(QStringLiteral("SELECT COUNT(*) FROM ") + table.name, &error)
+                    : 0;
             if (error.isError())
                 return error;
             if (present)
-                m_present.insert(QLatin1String(table.name));
-            m_rows.insert(QLatin1String(table.name), rows);
+                m_present.insert(table.name);
+            m_rows.insert(table.name, rows);
             m_progress.total += 2 * rows;
         }
         if (m_folder.error().isError())
@@ -272,8 +252,7 @@ public:
         for (const Table& table : tables()) {
             if (mergesSettings(table))
                 continue;
-            if (StationError e = compare(QLatin1String(table.name), selectAll(table), 1000);
-                e.isError())
+            if (StationError e = compare(table.name, selectAll(table), 1000); e.isError())
                 return e;
         }
         if (StationError e = compare(kPictures,
@@ -333,7 +312,7 @@ private:
     // A restore keeps the server's settings (its schema version, the site's own settings) and
     // adds only those it does not have.
     bool mergesSettings(const Table& table) const {
-        return m_purpose == Purpose::Restore && qstrcmp(table.name, "Settings") == 0;
+        return m_purpose == Purpose::Restore && table.name == QLatin1String("Settings");
     }
 
     // False (and the copy ends) once the caller asked to stop.
@@ -376,16 +355,14 @@ private:
     }
 
     StationError copy(const Table& table) {
-        beginTable(QLatin1String(table.name));
+        beginTable(table.name);
         const bool merge = mergesSettings(table);
         if (!merge) {
-            if (StationError e = RunSQL(QStringLiteral("DELETE FROM ") + QLatin1String(table.name));
-                e.isError())
+            if (StationError e = RunSQL(QStringLiteral("DELETE FROM ") + table.name); e.isError())
                 return e;
         }
-        if (!m_present.contains(QLatin1String(table.name))) {
-            m_sums.insert(QLatin1String(table.name),
-                          {0, QCryptographicHash::hash({}, QCryptographicHash::Md5)});
+        if (!m_present.contains(table.name)) {
+            m_sums.insert(table.name, {0, QCryptographicHash::hash({}, QCryptographicHash::Md5)});
             return {};
         }
         QStringList marks(table.columns.size(), QStringLiteral("?"));
@@ -393,10 +370,9 @@ private:
             merge ? QStringLiteral("INSERT INTO Settings (Description, Value) SELECT CAST(? AS "
                                    "text), CAST(? AS text) WHERE NOT EXISTS (SELECT 1 FROM "
                                    "Settings WHERE Description = ?)")
-                  : QStringLiteral("INSERT INTO ") + QLatin1String(table.name) +
-                        QStringLiteral(" (") + table.columns.join(QStringLiteral(", ")) +
-                        QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                        QLatin1Char(')');
+                  : QStringLiteral("INSERT INTO ") + table.name + QStringLiteral(" (") +
+                        table.columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                        marks.join(QStringLiteral(", ")) + QLatin1Char(')');
         QCryptographicHash hash(QCryptographicHash::Md5);
         qint64 rows = 0;
         qint64 added = 0;
@@ -419,7 +395,7 @@ private:
             return read;
         if (written.isError())
             return written;
-        m_sums.insert(QLatin1String(table.name), {rows, hash.result()});
+        m_sums.insert(table.name, {rows, hash.result()});
         if (merge)
             m_report.lines << QStringLiteral("Settings: the server's own rows stay; %1 of the "
                                              "file's %2 rows added")
@@ -517,10 +493,8 @@ private:
     // ID it holds now: never backwards, so no badge number is given twice.
     static StationError moveSequencePast(const Table& table) {
         RecordSet found;
-        if (StationError e =
-                RunSQLReturnRS(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"), &found,
-                               {QString::fromLatin1(table.name).toLower(),
-                                QString::fromLatin1(table.key).toLower()});
+        if (StationError e = RunSQLReturnRS(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
+                                            &found, {table.name.toLower(), table.key.toLower()});
             e.isError())
             return e;
         const QString sequence = found.value(0, 0).toString();
@@ -531,7 +505,7 @@ private:
         if (StationError e = RunSQLReturnRS(
                 QStringLiteral("SELECT last_value, is_called, (SELECT COALESCE(MAX(%1), 0) FROM "
                                "%2) FROM %3")
-                    .arg(QLatin1String(table.key), QLatin1String(table.name), sequence),
+                    .arg(table.key, table.name, sequence),
                 &state);
             e.isError())
             return e;
@@ -671,7 +645,7 @@ StationError CountStationFile(const QString& sqlitePath, StationFileCounts* coun
         {&counts->cards, "PredefinedList", "SELECT COUNT(*) FROM PredefinedList"},
     };
     for (const auto& [count, table, sql] : queries) {
-        const bool present = source.hasTable(table, &error);
+        const bool present = source.hasTable(QLatin1String(table), &error);
         if (!error.isError() && present)
             *count = source.count(QLatin1String(sql), &error);
         if (error.isError())

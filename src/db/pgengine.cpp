@@ -892,6 +892,11 @@ QString PgDialect::beginWriteWithin(const WriteScope& scope) const {
     return beginWrite();
 }
 
+QString PgDialect::beginSnapshot() const {
+    // No advisory lock: check-ins of every desk go on while it reads.
+    return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+}
+
 qint32 CardLockKey(const QString& card) {
     // FNV-1a over the lower-case text: stable across stations and program versions, which
     // qHash (seeded per process) is not. Numbers that only collide wait for each other.

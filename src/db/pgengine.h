@@ -48,6 +48,7 @@ public:
     QString nullSafeEquals(const QString& a, const QString& b) const override;
     QString beginWrite() const override;
     QString beginWriteWithin(const WriteScope& scope) const override;
+    QString beginSnapshot() const override;
     QString placeholders(const QString& sql) const override;
     QString identifier(const QString& name) const override;
     QString nullsOrder(bool descending) const override;

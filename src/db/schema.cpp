@@ -2,6 +2,7 @@
 
 #include "db/engine.h"
 #include "db/sqldialect.h"
+#include "db/sqlitedialect.h"
 #include "foundation/log.h"
 
 #include <QAtomicInt>
@@ -41,20 +42,20 @@ void removeAbandonedBuilds(const QString& folder, const QString& prefix) {
     }
 }
 
-// Builds the delivered schema into a new file at `path`.
-bool buildDatabase(const QString& path, QString* error) {
+// Builds a new file at `path` of `dialect`'s engine from `statements`, in one transaction.
+bool buildDatabase(const SqlDialect& dialect, const QString& path, const QStringList& statements,
+                   QString* error) {
     const QString name =
         QStringLiteral("zelkora-provision-%1").arg(g_provisionSerial.fetchAndAddRelaxed(1));
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(Dialect().driverName(), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), name);
         StationError failure;
-        if (!Dialect().createNew(db, path, BusyTimeout(), &failure)) {
+        if (!dialect.createNew(db, path, BusyTimeout(), &failure)) {
             *error = failure.description;
         } else {
             QSqlQuery query(db);
-            ok = query.exec(Dialect().beginWrite());
-            const QStringList statements = Dialect().deliveredSchema();
+            ok = query.exec(dialect.beginWrite());
             for (const QString& statement : statements) {
                 if (!ok)
                     break;
@@ -63,7 +64,7 @@ bool buildDatabase(const QString& path, QString* error) {
             ok = ok && query.exec(QStringLiteral("COMMIT"));
             if (!ok) {
                 *error = QStringLiteral("The database %1 cannot be built: %2")
-                             .arg(path, Dialect().translate(db, query.lastError()).description);
+                             .arg(path, dialect.translate(db, query.lastError()).description);
                 query.exec(QStringLiteral("ROLLBACK"));
             }
             query = QSqlQuery();
@@ -186,7 +187,7 @@ bool CreateDeliveredDatabase(const QString& stationPath, QStringList* created, Q
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(g_provisionSerial.fetchAndAddRelaxed(1));
     QString why;
-    if (!buildDatabase(building, &why)) {
+    if (!buildDatabase(Dialect(), building, Dialect().deliveredSchema(), &why)) {
         removeDatabaseFiles(building);
         if (error)
             *error = why;
@@ -209,6 +210,46 @@ bool CreateDeliveredDatabase(const QString& stationPath, QStringList* created, Q
     if (created)
         created->append(target);
     return true;
+}
+
+const QList<StationTable>& StationTables() {
+    static const QList<StationTable> tables = [] {
+        QStringList labels{QStringLiteral("ID"),        QStringLiteral("TypeID"),
+                           QStringLiteral("BadgeName"), QStringLiteral("Name"),
+                           QStringLiteral("LogInTime"), QStringLiteral("LogOutTime")};
+        for (const char* field : {"Field1", "Field2", "Fiedl3", "Field4", "Field5", "Field6",
+                                  "Field7", "Field8", "Field9", "Field10"})
+            labels << QLatin1String(field);
+        return QList<StationTable>{
+            {QStringLiteral("LabelTypes"),
+             QStringLiteral("ID"),
+             {QStringLiteral("ID"), QStringLiteral("Description")}},
+            {QStringLiteral("Settings"),
+             QStringLiteral("SettingID"),
+             {QStringLiteral("SettingID"), QStringLiteral("Description"), QStringLiteral("Value")}},
+            {QStringLiteral("PredefinedList"),
+             QStringLiteral("PredListID"),
+             {QStringLiteral("PredListID"), QStringLiteral("FirstName"), QStringLiteral("LastName"),
+              QStringLiteral("LabelTypeID"), QStringLiteral("RFCardID")}},
+            {QStringLiteral("Labels"), QStringLiteral("ID"), labels},
+        };
+    }();
+    return tables;
+}
+
+StationError BuildSqliteStationFile(const QString& path) {
+    const SqliteDialect& sqlite = SqliteSql();
+    QStringList statements = sqlite.deliveredSchema();
+    statements << sqlite.createSettingsTable() << sqlite.createPredefinedListTable()
+               << sqlite.upgradeIndexes()
+               << QStringLiteral("INSERT INTO Settings (Description, Value) VALUES ('DBVersion', "
+                                 "'%1')")
+                      .arg(kRequiredDatabaseVersion);
+    QString why;
+    if (buildDatabase(sqlite, path, statements, &why))
+        return {};
+    removeDatabaseFiles(path);
+    return {kErrCannotOpen, why, sqlite.engineName()};
 }
 
 VersionCheck CheckDatabaseVersion() {

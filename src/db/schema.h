@@ -18,6 +18,20 @@ inline constexpr double kRequiredDatabaseVersion = 1;
 // existing database is kept as it is.
 bool CreateDeliveredDatabase(const QString& stationPath, QStringList* created, QString* error);
 
+// A table of the station's data as a copy of it carries the rows: its name, key column and every
+// column. In the order a copy fills them: the label types and settings before the visits.
+struct StationTable {
+    QString name;
+    QString key;
+    QStringList columns;
+};
+const QList<StationTable>& StationTables();
+
+// Builds a new SQLite station database at `path` (which must not exist; owner-only, WAL journal)
+// with the schema of the current version, whichever engine is in force: the delivered schema, the
+// tables and indexes of the upgrade and the version row. A failure leaves no file at `path`.
+StationError BuildSqliteStationFile(const QString& path);
+
 struct VersionCheck {
     DbOutcome outcome = DbOutcome::Ok;
     StationError error; // set when outcome is Failed

@@ -89,6 +89,9 @@ public:
         Q_UNUSED(scope);
         return beginWrite();
     }
+    // Opens a read-only transaction that sees one committed state of the database, fixed by its
+    // first read, and keeps no writer waiting.
+    virtual QString beginSnapshot() const { return QStringLiteral("BEGIN"); }
 
     // `sql` written with "?" placeholders as the engine takes it.
     virtual QString placeholders(const QString& sql) const = 0;

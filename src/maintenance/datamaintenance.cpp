@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/sharedroutines.h"
 #include "foundation/stationfolder.h"
+#include "maintenance/serverbackup.h"
 #include "maintenance/sqlitefiles.h"
 #include "util/copyfile.h"
 #include "util/errorcodes.h"
@@ -86,6 +87,11 @@ StationError BackupData(const QString& chosen, const std::function<bool()>& canc
     if (QString why; !MakePrivateFolders(folder, &why))
         return {kErrPathNotFound, QStringLiteral("Path not found: %1").arg(why),
                 QLatin1String(kSource)};
+    // A server desk's file is no longer the site's data: the server is backed up, in the same
+    // form.
+    if (db::CurrentEngine() == db::Engine::Postgres)
+        return BackupServer(folder, cancelled,
+                            earlierBackup.isEmpty() ? QString() : BackupFolder(earlierBackup));
     const QString target = folder + QLatin1Char('/') + QLatin1String(db::kDatabaseFileName);
     if (StationError error = copyDatabase(db::GetDatabasePath(), target, cancelled);
         error.isError())

@@ -42,6 +42,8 @@ QString BackupFolder(const QString& chosen);
 // file of that name. `earlierBackup`, when given, is a folder this routine backed up to before:
 // a picture unchanged since is hard-linked from there instead of copied (pictures are never
 // changed in place, and a backup taken every day would otherwise copy them all every day).
+// On a server desk the server is backed up instead, into the same form (BackupServer,
+// serverbackup.h): the site's rows and pictures at one instant, checked before they are kept.
 StationError BackupData(const QString& chosen, const std::function<bool()>& cancelled = {},
                         const QString& earlierBackup = {});
 

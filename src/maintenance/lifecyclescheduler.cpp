@@ -119,7 +119,7 @@ void LifecycleScheduler::runBackup(const BackupSchedule& schedule, const QDateTi
     m_services.runner(
         [schedule, at, made](const std::function<bool()>& cancelled) {
             std::lock_guard lock(DataLifecycleMutex());
-            return MakeDatedBackup(schedule.folder, at, schedule.keep, made.get(), cancelled);
+            return MakeScheduledBackup(schedule, at, made.get(), cancelled);
         },
         [this, alive, at, made](StationError error) {
             if (alive.expired() || !*alive.lock())

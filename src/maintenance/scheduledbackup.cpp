@@ -1,6 +1,8 @@
 #include "maintenance/scheduledbackup.h"
 
 #include "db/accessdatabase.h"
+#include "db/engine.h"
+#include "db/sitelock.h"
 #include "foundation/log.h"
 #include "maintenance/datamaintenance.h"
 #include "maintenance/sitesettings.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -33,25 +36,75 @@ QString setting(const char* key) {
     return DeskSetting(QLatin1String(key));
 }
 
+// A status key of the scheduled backup: the site's on a server, the desk's otherwise.
+QString status(const char* key) {
+    if (!db::SiteSettingsInDatabase())
+        return setting(key);
+    QString value;
+    if (StationError e = db::ReadSiteSetting(QLatin1String(key), QString(), &value); e.isError()) {
+        WriteLog(QStringLiteral("The scheduled backup's status cannot be read: ") + e.description);
+        return {};
+    }
+    return value;
+}
+
+void saveStatus(const QList<std::pair<QString, QString>>& values) {
+    if (!db::SiteSettingsInDatabase()) {
+        SaveSettings(values);
+        return;
+    }
+    const StationError error = db::RunInTransaction([&values]() -> StationError {
+        for (const auto& [key, value] : values) {
+            // The server's column holds 255 characters.
+            if (StationError e = db::WriteSiteSetting(key, value.left(255)); e.isError())
+                return e;
+        }
+        return {};
+    });
+    if (error.isError())
+        WriteLog(QStringLiteral("The scheduled backup's status cannot be written: ") +
+                 error.description);
+}
+
 QString withoutSlash(QString folder) {
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder;
 }
 
-const QRegularExpression& datedName() {
-    static const QRegularExpression name(QLatin1String(kDatedBackupPrefix) +
-                                         QStringLiteral("\\d{4}-\\d{2}-\\d{2}-\\d{4}(-\\d+)?$"));
-    return name;
+// The tag's part of a name: characters a folder name and another machine take as they are.
+QString sanitized(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
+        out += plain ? c : QLatin1Char('_');
+    }
+    return out;
+}
+
+// "YYYY-MM-DD-HHMM" with its "-n" of a second backup in that minute.
+const QRegularExpression& stampPattern() {
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-\\d{4}(-\\d+)?$"));
+    return stamp;
+}
+
+// The stamp of a dated backup of this desk's tag named `name`, or empty.
+QString ownStamp(const QString& name, const QString& tag) {
+    const QString prefix = QLatin1String(kDatedBackupPrefix) + tag + QLatin1Char('-');
+    if (!name.startsWith(prefix))
+        return {};
+    const QString stamp = name.mid(prefix.size());
+    return stampPattern().match(stamp).hasMatch() ? stamp : QString();
 }
 
 // Sorts "…-1400" before "…-1400-2" before "…-1400-10": by the stamp, then by the number.
 bool olderFirst(const QString& a, const QString& b) {
-    const qsizetype stamp = qsizetype(qstrlen(kDatedBackupPrefix)) + 15;
-    const int byStamp = QStringView(a).left(stamp).compare(QStringView(b).left(stamp));
+    constexpr qsizetype kStamp = 15;
+    const int byStamp = QStringView(a).left(kStamp).compare(QStringView(b).left(kStamp));
     if (byStamp != 0)
         return byStamp < 0;
-    return QStringView(a).mid(stamp + 1).toInt() < QStringView(b).mid(stamp + 1).toInt();
+    return QStringView(a).mid(kStamp + 1).toInt() < QStringView(b).mid(kStamp + 1).toInt();
 }
 
 StationError folderError(const QString& what) {
@@ -73,9 +126,19 @@ BackupSchedule LoadBackupSchedule() {
     return schedule;
 }
 
+QString BackupSiteTag() {
+    if (db::CurrentEngine() == db::Engine::Postgres) {
+        const db::ServerConfig server = db::CurrentServer();
+        return sanitized(server.host) + QLatin1Char('-') + QString::number(server.port) +
+               QLatin1Char('-') + sanitized(server.database);
+    }
+    const QString host = sanitized(QSysInfo::machineHostName());
+    return host.isEmpty() ? QStringLiteral("station") : host;
+}
+
 QDateTime LastScheduledBackup() {
     const QDateTime when =
-        QDateTime::fromString(setting("BackupLastDone"), QLatin1String(kStampFormat));
+        QDateTime::fromString(status("BackupLastDone"), QLatin1String(kStampFormat));
     return when.isValid() ? QDateTime(when.date(), when.time(), Qt::UTC) : QDateTime();
 }
 
@@ -98,23 +161,28 @@ bool BackupDue(const BackupSchedule& schedule, const QDateTime& lastDone,
 }
 
 QString DatedBackupName(const QDateTime& when) {
-    return QLatin1String(kDatedBackupPrefix) +
+    return QLatin1String(kDatedBackupPrefix) + BackupSiteTag() + QLatin1Char('-') +
            QLocale::c().toString(wallClock(when), QStringLiteral("yyyy-MM-dd-HHmm"));
 }
 
 QStringList ListDatedBackups(const QString& folder) {
-    QStringList backups;
-    const QStringList names =
-        QDir(folder).entryList({QLatin1String(kDatedBackupPrefix) + QLatin1Char('*')},
-                               QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    const QString tag = BackupSiteTag();
+    const QString prefix = QLatin1String(kDatedBackupPrefix) + tag + QLatin1Char('-');
+    QList<std::pair<QString, QString>> stamped; // stamp, name
+    const QStringList names = QDir(folder).entryList(
+        {prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
-        if (datedName().match(name).hasMatch() &&
-            QFileInfo(folder + QLatin1Char('/') + name + QLatin1Char('/') +
-                      QLatin1String(db::kDatabaseFileName))
-                .isFile())
-            backups.append(name);
+        const QString stamp = ownStamp(name, tag);
+        if (!stamp.isEmpty() && QFileInfo(folder + QLatin1Char('/') + name + QLatin1Char('/') +
+                                          QLatin1String(db::kDatabaseFileName))
+                                    .isFile())
+            stamped.append({stamp, name});
     }
-    std::sort(backups.begin(), backups.end(), olderFirst);
+    std::sort(stamped.begin(), stamped.end(),
+              [](const auto& a, const auto& b) { return olderFirst(a.first, b.first); });
+    QStringList backups;
+    for (const auto& entry : std::as_const(stamped))
+        backups.append(entry.second);
     return backups;
 }
 
@@ -127,11 +195,15 @@ StationError MakeDatedBackup(const QString& chosen, const QDateTime& when, int k
     if (QString why; !MakePrivateFolders(folder, &why))
         return folderError(why);
 
-    // What an interrupted run left behind is never a backup.
+    // What an interrupted run of this desk's tag left behind is never a backup; another tag's
+    // may be a backup being made right now.
+    const QString tag = BackupSiteTag();
     for (const QString& name :
          QDir(folder).entryList({QLatin1String(kDatedBackupPrefix) + QStringLiteral("*.partial")},
-                                QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-        QDir(folder + QLatin1Char('/') + name).removeRecursively();
+                                QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!ownStamp(name.chopped(kPartial.size()), tag).isEmpty())
+            QDir(folder + QLatin1Char('/') + name).removeRecursively();
+    }
 
     const QString stem = folder + QLatin1Char('/') + DatedBackupName(when);
     QString target = stem;
@@ -168,8 +240,39 @@ StationError MakeDatedBackup(const QString& chosen, const QDateTime& when, int k
     return {};
 }
 
+StationError MakeScheduledBackup(const BackupSchedule& schedule, const QDateTime& when,
+                                 DatedBackup* made, const std::function<bool()>& cancelled) {
+    DatedBackup local;
+    DatedBackup& result = made ? *made : local;
+    result = {};
+    const db::SiteWorkLock lock(db::SiteWork::ScheduledBackup);
+    if (!lock.held()) {
+        if (lock.error().isError())
+            return lock.error();
+        result.skipped = true;
+        WriteLog(
+            QStringLiteral("Scheduled backup skipped: another desk of the site is making it."));
+        return {};
+    }
+    // Another desk may have made it between this desk's look at the status and the lock.
+    if (!BackupDue(schedule, LastScheduledBackup(), {}, when)) {
+        result.skipped = true;
+        WriteLog(QStringLiteral("Scheduled backup skipped: another desk of the site made it."));
+        return {};
+    }
+    const StationError error =
+        MakeDatedBackup(schedule.folder, when, schedule.keep, &result, cancelled);
+    if (db::SiteSettingsInDatabase()) {
+        RecordScheduledBackup(when, error, result);
+        result.recorded = true;
+    }
+    return error;
+}
+
 void RecordScheduledBackup(const QDateTime& when, const StationError& error,
                            const DatedBackup& made) {
+    if (made.skipped || made.recorded)
+        return;
     const QString stamp = wallClock(when).toString(QLatin1String(kStampFormat));
     if (error.isError()) {
         const QString failure = QStringLiteral("%1: error %2, %3")
@@ -177,19 +280,19 @@ void RecordScheduledBackup(const QDateTime& when, const StationError& error,
                                     .arg(error.number)
                                     .arg(error.description);
         WriteLog(QStringLiteral("Scheduled backup failed at ") + failure);
-        SaveSetting(QStringLiteral("BackupLastFailure"),
-                    QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        saveStatus({{QStringLiteral("BackupLastFailure"),
+                     QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' '))}});
         return;
     }
     WriteLog(QStringLiteral("Scheduled backup made in %1; %2 older backups removed.")
                  .arg(made.path)
                  .arg(made.removed.size()));
-    SaveSettings({{QStringLiteral("BackupLastDone"), stamp},
-                  {QStringLiteral("BackupLastFailure"), QString()}});
+    saveStatus({{QStringLiteral("BackupLastDone"), stamp},
+                {QStringLiteral("BackupLastFailure"), QString()}});
 }
 
 QString ScheduledBackupFailure() {
-    return setting("BackupLastFailure");
+    return status("BackupLastFailure");
 }
 
 QString ScheduledBackupStatus() {

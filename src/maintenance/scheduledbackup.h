@@ -15,9 +15,16 @@ namespace zelkora::maintenance {
 // removed. Its settings (settingtable::kScheduledBackup) are edited in the Default Settings
 // dialog; the station's scheduler (lifecyclescheduler.h) makes the backups.
 
-// Dated backup folders are named "zelkora-backup-YYYY-MM-DD-HHMM" (a "-2", "-3" ... follows when
-// two fall in one minute); a backup being made has ".partial" after its name.
+// Dated backup folders are named "zelkora-backup-<site tag>-YYYY-MM-DD-HHMM" (a "-2", "-3" ...
+// follows when two fall in one minute); a backup being made has ".partial" after its name. The
+// tag names whose data it holds, so that several sites and desks can share one backup folder:
+// each lists, rotates and cleans up only the folders of its own tag. Folders of older versions
+// without a tag ("zelkora-backup-YYYY-MM-DD-HHMM") belong to no one now and are left alone.
 inline constexpr char kDatedBackupPrefix[] = "zelkora-backup-";
+
+// The tag of this desk's dated backups: on a server the site's "host-port-database", on the
+// station's own file the machine's host name; letters, digits, ".", "_" and "-" only.
+QString BackupSiteTag();
 
 struct BackupSchedule {
     QString folder; // where the dated folders go; empty: no scheduled backups
@@ -29,7 +36,8 @@ struct BackupSchedule {
 // The schedule from the settings store.
 BackupSchedule LoadBackupSchedule();
 
-// The time of the last scheduled backup made ("BackupLastDone"); invalid when none was.
+// The time of the last scheduled backup made ("BackupLastDone"); invalid when none was. On a
+// server it is the site's (db::ReadSiteSetting), whichever desk made it.
 QDateTime LastScheduledBackup();
 
 // The latest time at or before `now` the schedule asked for a backup (today's time, or
@@ -42,16 +50,19 @@ QDateTime LastDueTime(const BackupSchedule& schedule, const QDateTime& now);
 bool BackupDue(const BackupSchedule& schedule, const QDateTime& lastDone,
                const QDateTime& lastAttempt, const QDateTime& now);
 
-// The name of the dated folder of a backup made at `when`.
+// The name of the dated folder of a backup made at `when`, with this desk's tag.
 QString DatedBackupName(const QDateTime& when);
 
-// The complete dated backups in `folder` (each holds the database), oldest first; names only.
+// The complete dated backups of this desk's tag in `folder` (each holds the database), oldest
+// first; names only.
 QStringList ListDatedBackups(const QString& folder);
 
 // What one scheduled backup did.
 struct DatedBackup {
-    QString path;        // the dated folder made
-    QStringList removed; // older dated folders removed by the rotation
+    QString path;          // the dated folder made
+    QStringList removed;   // older dated folders removed by the rotation
+    bool skipped = false;  // another desk of the site made it, or is making it
+    bool recorded = false; // its outcome is already recorded (RecordScheduledBackup)
 };
 
 // Makes the dated backup of `when` in `folder` (created owner-only when missing): BackupData into
@@ -63,9 +74,20 @@ StationError MakeDatedBackup(const QString& folder, const QDateTime& when, int k
                              DatedBackup* made = nullptr,
                              const std::function<bool()>& cancelled = {});
 
-// Records the outcome of the scheduled backup tried at `when` in the settings store and the log:
-// success sets "BackupLastDone" and clears "BackupLastFailure"; a failure sets
-// "BackupLastFailure" to its time and description, which the Default Settings dialog then tells.
+// The scheduled backup due at `when` by `schedule`, made at one desk of a site at a time: under
+// the site's lock (db::SiteWorkLock), and only while it is still due by the last backup recorded
+// (another desk may have made it meanwhile). A desk that does not get the lock, or finds the
+// backup made, makes none: `made->skipped`, no error. Otherwise MakeDatedBackup; on a server the
+// outcome is recorded for the site before the lock is released (`made->recorded`), so that the
+// next desk to take it sees it.
+StationError MakeScheduledBackup(const BackupSchedule& schedule, const QDateTime& when,
+                                 DatedBackup* made = nullptr,
+                                 const std::function<bool()>& cancelled = {});
+
+// Records the outcome of the scheduled backup tried at `when` in the settings store (on a server,
+// the site's settings) and the log: success sets "BackupLastDone" and clears
+// "BackupLastFailure"; a failure sets "BackupLastFailure" to its time and description, which the
+// Default Settings dialog then tells. A backup skipped or already recorded records nothing.
 void RecordScheduledBackup(const QDateTime& when, const StationError& error,
                            const DatedBackup& made = {});
 

@@ -134,6 +134,12 @@ protected:
     ManualTicker ticker;
 };
 
+// The name of this desk's dated backup of `stamp`.
+QString dated(const char* stamp) {
+    return QLatin1String(m::kDatedBackupPrefix) + m::BackupSiteTag() + QLatin1Char('-') +
+           QLatin1String(stamp);
+}
+
 QDateTime day(int d, int h, int min = 0) {
     return QDateTime(QDate(2026, 3, d), QTime(h, min), Qt::LocalTime);
 }
@@ -164,8 +170,8 @@ TEST_F(DataLifecycleTest, ScheduledBackupIsMadeAtItsTimeEachDayAndTheOldestBeyon
 
     clock.set(day(10, 10, 0));
     ticker.fire();
-    ASSERT_EQ(made, QStringList{QStringLiteral("zelkora-backup-2026-03-10-1000")});
-    const QString first = folder + QStringLiteral("/zelkora-backup-2026-03-10-1000/");
+    ASSERT_EQ(made, QStringList{dated("2026-03-10-1000")});
+    const QString first = folder + QLatin1Char('/') + dated("2026-03-10-1000") + QLatin1Char('/');
     EXPECT_EQ(valueIn(first + QStringLiteral("orvsecuritybe.mdb"),
                       QStringLiteral("SELECT COUNT(*) FROM Labels"))
                   .toInt(),
@@ -182,15 +188,14 @@ TEST_F(DataLifecycleTest, ScheduledBackupIsMadeAtItsTimeEachDayAndTheOldestBeyon
     }
     EXPECT_EQ(made.size(), 3);
     EXPECT_EQ(m::ListDatedBackups(folder),
-              (QStringList{QStringLiteral("zelkora-backup-2026-03-11-1001"),
-                           QStringLiteral("zelkora-backup-2026-03-12-1001")}));
+              (QStringList{dated("2026-03-11-1001"), dated("2026-03-12-1001")}));
     EXPECT_FALSE(QFileInfo::exists(first));
 
     // The pictures unchanged since the day before are that backup's files, linked, and stay
     // whole when it goes.
     const QString photo = QStringLiteral("/photos/1_Ann Lee.jpg");
-    const QString older = folder + QStringLiteral("/zelkora-backup-2026-03-11-1001") + photo;
-    const QString newer = folder + QStringLiteral("/zelkora-backup-2026-03-12-1001") + photo;
+    const QString older = folder + QLatin1Char('/') + dated("2026-03-11-1001") + photo;
+    const QString newer = folder + QLatin1Char('/') + dated("2026-03-12-1001") + photo;
     struct stat olderFile {};
     struct stat newerFile {};
     ASSERT_EQ(::stat(QFile::encodeName(older).constData(), &olderFile), 0);
@@ -211,8 +216,7 @@ TEST_F(DataLifecycleTest, MissedBackupIsMadeAtStartAndAFailureIsRecordedAndTried
     {
         auto lifecycle = scheduler();
         lifecycle->start(); // the station was off at ten
-        EXPECT_EQ(m::ListDatedBackups(folder),
-                  QStringList{QStringLiteral("zelkora-backup-2026-03-10-1230")});
+        EXPECT_EQ(m::ListDatedBackups(folder), QStringList{dated("2026-03-10-1230")});
         EXPECT_TRUE(m::ScheduledBackupFailure().isEmpty());
     }
 
