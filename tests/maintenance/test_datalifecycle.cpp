@@ -1,5 +1,6 @@
 #include "capture/picturefiles.h"
 #include "db/dbtestsupport.h"
+#include "db/sitelock.h"
 #include "db/sqldialect.h"
 #include "db/visitpictures.h"
 #include "foundation/log.h"
@@ -13,6 +14,7 @@
 #include "maintenance/restore.h"
 #include "maintenance/retention.h"
 #include "maintenance/scheduledbackup.h"
+#include "maintenance/sitesettings.h"
 #include "settings/inifile.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
@@ -116,10 +118,31 @@ protected:
         return value;
     }
 
+    // The schedule as the Default Settings dialog saves it: the desk's store, and the site's
+    // settings on a server.
     static void schedule(const QString& folder, const char* time, int keep) {
-        ASSERT_TRUE(SaveSettings({{QStringLiteral("BackupFolder"), folder},
-                                  {QStringLiteral("BackupTime"), QLatin1String(time)},
-                                  {QStringLiteral("BackupKeep"), QString::number(keep)}}));
+        const QHash<QString, QString> values{{QStringLiteral("BackupFolder"), folder},
+                                             {QStringLiteral("BackupTime"), QLatin1String(time)},
+                                             {QStringLiteral("BackupKeep"), QString::number(keep)}};
+        QList<std::pair<QString, QString>> pairs;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            pairs.append({it.key(), it.value()});
+        ASSERT_TRUE(SaveSettings(pairs));
+        ASSERT_FALSE(m::SaveSiteSettings(values).isError());
+    }
+    // When the last scheduled backup was made: the desk's on the file, the site's on a server.
+    static void setLastDone(const QString& stamp) {
+        if (db::SiteSettingsInDatabase())
+            ASSERT_FALSE(db::WriteSiteSetting(QStringLiteral("BackupLastDone"), stamp).isError());
+        else
+            ASSERT_TRUE(SaveSetting(QStringLiteral("BackupLastDone"), stamp));
+    }
+    static QString lastDone() {
+        QString stamp;
+        if (!db::SiteSettingsInDatabase())
+            return GetSetting(QStringLiteral("BackupLastDone"));
+        EXPECT_FALSE(db::ReadSiteSetting(QStringLiteral("BackupLastDone"), {}, &stamp).isError());
+        return stamp;
     }
     // A scheduler on the test's clock and ticker that runs its work at once.
     std::unique_ptr<m::LifecycleScheduler> scheduler() {
@@ -151,8 +174,7 @@ TEST_F(DataLifecycleTest, ScheduledBackupIsMadeAtItsTimeEachDayAndTheOldestBeyon
     const QString folder = root() + QStringLiteral("/backups");
     schedule(folder, "10:00 AM", 2);
     // Yesterday's backup was made: nothing is due before ten.
-    ASSERT_TRUE(
-        SaveSetting(QStringLiteral("BackupLastDone"), QStringLiteral("2026-03-09 10:00:04")));
+    setLastDone(QStringLiteral("2026-03-09 10:00:04"));
     visit(0, QStringLiteral("Ann Lee"), day(10, 8));
 
     auto lifecycle = scheduler();
@@ -177,7 +199,7 @@ TEST_F(DataLifecycleTest, ScheduledBackupIsMadeAtItsTimeEachDayAndTheOldestBeyon
                   .toInt(),
               1);
     EXPECT_TRUE(QFileInfo(first + QStringLiteral("photos")).isDir());
-    EXPECT_EQ(GetSetting(QStringLiteral("BackupLastDone")), QStringLiteral("2026-03-10 10:00:00"));
+    EXPECT_EQ(lastDone(), QStringLiteral("2026-03-10 10:00:00"));
     ticker.fire(); // made once a day only
     EXPECT_EQ(made.size(), 1);
 
@@ -211,8 +233,7 @@ TEST_F(DataLifecycleTest, MissedBackupIsMadeAtStartAndAFailureIsRecordedAndTried
     FixedClock clock(day(10, 12, 30));
     const QString folder = root() + QStringLiteral("/backups");
     schedule(folder, "10:00 AM", 7);
-    ASSERT_TRUE(
-        SaveSetting(QStringLiteral("BackupLastDone"), QStringLiteral("2026-03-08 10:00:02")));
+    setLastDone(QStringLiteral("2026-03-08 10:00:02"));
     {
         auto lifecycle = scheduler();
         lifecycle->start(); // the station was off at ten
@@ -271,6 +292,8 @@ TEST_F(DataLifecycleTest, BackupDueFollowsTheLastDueTime) {
 // ---- Restore
 
 TEST_F(DataLifecycleTest, RestoreBringsBackTheBackupAndKeepsTheReplacedData) {
+    ZELKORA_SQLITE_ONLY("the station's file is replaced and kept under a dated name; a restore "
+                        "onto the server is tested with the server's restore");
     FixedClock clock(day(10, 15, 0));
     for (const char* name : {"Ann Lee", "Bob Ray", "Cy Young"})
         pictures(visit(0, QLatin1String(name), day(9, 9), day(9, 10)), QLatin1String(name));
@@ -612,6 +635,7 @@ private:
 };
 
 TEST_F(PrivateFilesTest, EverythingTheStationWritesIsTheOwnersAloneWhateverTheUmask) {
+    ZELKORA_SQLITE_ONLY("the station's own database file, its photos folder and their backups");
     QString error;
     ASSERT_NE(ProvisionStationFolder(&error, db::CreateDeliveredDatabase), ProvisionResult::Failed)
         << error.toStdString();

@@ -56,8 +56,11 @@ TEST_F(LifecycleWindowsTest, RestoreAsksWithWhatTheBackupHoldsAndRefusesABrokenO
     ASSERT_FALSE(OpenRestoreBackup(nullptr).isError());
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("holds 1 visits")));
-    EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("replaces the station's 2 "
-                                                                  "visits")));
+    // What it replaces: the station's file, or the site's data on the server.
+    EXPECT_TRUE(prompter.messages[0].text.contains(
+        test::TestsOnServer() ? QStringLiteral("replaces the 2 visits")
+                              : QStringLiteral("replaces the station's 2 visits")))
+        << prompter.messages[0].text.toStdString();
     EXPECT_EQ(visits(), 2);
 
     // "Yes" while a backup runs: refused, nothing changed.
