@@ -35,31 +35,51 @@ CheckInCommit::Outcome CheckInCommit::run(bool checkOut, const EntryValues& entr
                 return Outcome::Done;
             fillReportInfo(entry, when, 0, validation.quantity);
             if (StationError e = print(); e.isError())
-                return fail(e);
+                return fail(e, Step::Printing);
             return Outcome::Done;
         }
 
         WriteLog(QStringLiteral("About the insert Data."));
         qint32 badgeId = 0;
         if (StationError e = storeVisit(checkOut, entry, when, &badgeId); e.isError())
-            return fail(e);
+            return fail(e, Step::Storing);
         WriteLog(QStringLiteral("Badge ID is ") + QString::number(badgeId) + QStringLiteral("."));
         m_visit = StoredVisit{when, badgeId, checkOut, entry, pictures, validation.quantity};
     }
 
     StoredVisit& visit = *m_visit;
     if (StationError e = savePictures(visit); e.isError())
-        return fail(e);
+        return fail(e, Step::Pictures);
     if (!m_settings.PrintLabel)
         return Outcome::Done;
     fillReportInfo(visit.entry, visit.commitTime, visit.badgeId, visit.quantity);
     if (StationError e = print(); e.isError())
-        return fail(e);
+        return fail(e, Step::Printing);
     return Outcome::Done;
 }
 
 StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
-                                       const QDateTime& when, qint32* badgeId) const {
+                                       const QDateTime& when, qint32* badgeId) {
+    // A try before this one went unanswered: the visit it sent may be stored already, and a
+    // second one would be a doubled visit.
+    if (!m_unansweredKey.isEmpty()) {
+        StationError error;
+        switch (db::FindAddedVisit(m_unansweredKey, badgeId, &error)) {
+        case db::WriteOutcome::Stored:
+            WriteLog(
+                QStringLiteral("The visit of the unanswered try is stored, ID %1.").arg(*badgeId));
+            m_unansweredKey.clear();
+            return {};
+        case db::WriteOutcome::NotStored:
+            m_unansweredKey.clear();
+            break;
+        case db::WriteOutcome::Unknown:
+            return {kErrInDoubt,
+                    QStringLiteral("Whether the visit was stored is still not known: ") +
+                        error.description,
+                    QStringLiteral("CheckInCommit")};
+        }
+    }
     db::NewVisit visit;
     visit.typeId = m_settings.labelIndex;
     visit.badgeName = entry.badgeName;
@@ -73,17 +93,36 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
         visit.info2AtCheckout = entry.answers[1];
     // The visit and its check-out are one step: a Check Out never leaves an open visit behind.
     // It changes no row but its own, so on a server other stations' check-ins run beside it.
-    return db::RunInTransaction(
+    QString writeKey;
+    const StationError error = db::RunInTransaction(
         [&]() -> StationError {
             const db::AddedVisit added = db::AddVisit(visit);
             if (added.error.isError())
                 return added.error;
             *badgeId = added.id;
+            writeKey = added.writeKey;
             if (!checkOut)
                 return {};
             return db::CloseVisit(*badgeId, when);
         },
         db::WriteScope::newRows());
+    if (error.number != kErrInDoubt)
+        return error;
+    // The COMMIT went out and its answer was lost: the server knows whether the visit (and a
+    // Check Out's close, in the same transaction) is stored.
+    StationError asked;
+    switch (db::FindAddedVisit(writeKey, badgeId, &asked)) {
+    case db::WriteOutcome::Stored:
+        WriteLog(QStringLiteral("The COMMIT went unanswered, but the visit is stored, ID %1.")
+                     .arg(*badgeId));
+        return {};
+    case db::WriteOutcome::NotStored:
+        return db::NotStoredAfterAll(error);
+    case db::WriteOutcome::Unknown:
+        break;
+    }
+    m_unansweredKey = writeKey;
+    return error;
 }
 
 StationError CheckInCommit::savePictures(StoredVisit& visit) {
@@ -178,8 +217,27 @@ StationError CheckInCommit::print() {
     return m_printer->printBadge(m_info, printer, preview);
 }
 
-CheckInCommit::Outcome CheckInCommit::fail(const StationError& error) {
-    // The cause stays in the log for support staff; the desk sees the printer hint.
+CheckInCommit::FailureText CheckInCommit::failureText() const {
+    const long n = m_failure.number;
+    const bool serverCause =
+        n == kErrServerDown || n == kErrServerRefused || n == kErrServerTls || n == kErrInDoubt;
+    // A visit the server may hold is told so: trying again blindly would store it twice.
+    if (m_failedStep == Step::Storing && n == kErrInDoubt)
+        return {m_failure.description, QStringLiteral("The visit may be stored.")};
+    if (m_failedStep == Step::Storing && serverCause)
+        return {m_failure.description, QStringLiteral("The visit was not stored.")};
+    if (m_failedStep == Step::Pictures && serverCause)
+        return {QStringLiteral("The visit is stored, but its pictures are not: ") +
+                    m_failure.description,
+                QStringLiteral("The pictures were not stored.")};
+    // Anything else is told as it always was; the cause is in the log.
+    return {QLatin1String(kPrintFailure), QLatin1String(kPrintFailureTitle)};
+}
+
+CheckInCommit::Outcome CheckInCommit::fail(const StationError& error, Step step) {
+    m_failure = error;
+    m_failedStep = step;
+    // The cause stays in the log for support staff.
     WriteLog(QStringLiteral("Check-in failed: ") + QString::number(error.number) +
              QStringLiteral(" ") + error.description + QStringLiteral(" (") + error.source +
              QLatin1Char(')'));

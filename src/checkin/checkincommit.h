@@ -53,6 +53,14 @@ public:
 
     // Why the last run refused the entry (Outcome::Invalid).
     const QString& invalidMessage() const { return m_invalidMessage; }
+    // What the desk is told of the last failed run (Outcome::Failed): the printer's hint when
+    // printing failed, or the database's own words (naming the server, or saying that the visit
+    // may be stored) when the visit or its pictures could not be stored.
+    struct FailureText {
+        QString text;
+        QString title;
+    };
+    FailureText failureText() const;
 
     // True once the visit is stored: the entry may no longer change.
     bool visitStored() const { return m_visit.has_value(); }
@@ -78,14 +86,17 @@ private:
         bool idDone = false;
     };
 
+    // What a run was doing when it failed.
+    enum class Step { Storing, Pictures, Printing };
+
     StationError storeVisit(bool checkOut, const EntryValues& entry, const QDateTime& when,
-                            qint32* badgeId) const;
+                            qint32* badgeId);
     StationError savePictures(StoredVisit& visit);
     void fillReportInfo(const EntryValues& entry, const QDateTime& when, qint32 badgeId,
                         qint32 quantity);
     QString imagePath() const;
     StationError print();
-    Outcome fail(const StationError& error);
+    Outcome fail(const StationError& error, Step step);
 
     LabelDataSettings m_settings;
     BadgePrinter* m_printer;
@@ -95,6 +106,10 @@ private:
     QString m_photoName;
     clsReportInfo m_info;
     QString m_invalidMessage;
+    StationError m_failure;
+    Step m_failedStep = Step::Printing;
+    // The key of a visit whose COMMIT went unanswered and whose fate is not known yet.
+    QString m_unansweredKey;
 };
 
 // What the desk is told when a run failed (Outcome::Failed): the cause is in the log.

@@ -24,6 +24,12 @@ constexpr ActionQuery kActionQueries[] = {
      "Field5, Field6, Field7, Field8, Field9, Field10) "
      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID",
      14, true},
+    // qAddLabel on a server, with the desk's key of the write (WriteKey, a server's column).
+    {"qAddLabelKeyed",
+     "INSERT INTO Labels (TypeID, BadgeName, Name, LogInTime, Field1, Field2, Fiedl3, Field4, "
+     "Field5, Field6, Field7, Field8, Field9, Field10, WriteKey) "
+     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID",
+     15, true},
     {"qLogOut", "UPDATE Labels SET LogOutTime = ? WHERE ID = ? AND LogOutTime IS NULL", 2, false},
 };
 

@@ -811,9 +811,17 @@ QList<SqlDialect::AddedIndex> PgDialect::addedIndexes() const {
     // Reports by name: the index holds their whole order, nulls first as the reports sort them.
     // The report's view hands its rows over in the order of their ID, which the server keeps: it
     // sorts them again for the report's order until the view leaves the order to its readers.
+    // A desk's key of each new visit: after a COMMIT whose answer was lost, the desk finds by it
+    // whether the visit was stored. The column comes first, under the name of its index, so that
+    // a database that lacks the index gets both.
     return {{QStringLiteral("Labels_Name"),
              QStringLiteral("CREATE INDEX IF NOT EXISTS Labels_Name ON Labels (Name NULLS FIRST, "
-                            "LogInTime NULLS FIRST, LogOutTime NULLS FIRST, ID)")}};
+                            "LogInTime NULLS FIRST, LogOutTime NULLS FIRST, ID)")},
+            {QStringLiteral("Labels_WriteKey"),
+             QStringLiteral("ALTER TABLE Labels ADD COLUMN IF NOT EXISTS WriteKey uuid")},
+            {QStringLiteral("Labels_WriteKey"),
+             QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS Labels_WriteKey ON Labels "
+                            "(WriteKey)")}};
 }
 
 QList<SqlDialect::AddedIndex> PgDialect::addedTables() const {

@@ -5,6 +5,7 @@
 #include "util/errorcodes.h"
 
 #include <QList>
+#include <QUuid>
 
 namespace zelkora::db {
 
@@ -50,7 +51,14 @@ AddedVisit AddVisit(const NewVisit& visit) {
     };
     AddedVisit added;
     ExecResult outcome;
-    added.error = RunSP(QStringLiteral("qAddLabel"), parameters, &outcome);
+    if (CurrentEngine() == Engine::Postgres) {
+        added.writeKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Parameters keyed = parameters;
+        keyed.append({QStringLiteral("@WriteKey"), ParamVarChar, 36, added.writeKey});
+        added.error = RunSP(QStringLiteral("qAddLabelKeyed"), keyed, &outcome);
+    } else {
+        added.error = RunSP(QStringLiteral("qAddLabel"), parameters, &outcome);
+    }
     if (!added.error.isError() && !outcome.returnedId.isNull())
         added.id = outcome.returnedId.toInt();
     return added;
@@ -71,6 +79,51 @@ StationError CloseVisit(qint32 id, const QDateTime& logOutTime) {
                     .arg(id),
                 QStringLiteral("CloseVisit")};
     return {};
+}
+
+namespace {
+
+WriteOutcome findOne(const QString& sql, const QVariantList& values, QVariant* found,
+                     StationError* error) {
+    // The lost connection is closed by now; the look-up opens a new one.
+    RecordSet rows;
+    if (StationError e = RunSQLReturnRS(sql, &rows, values); e.isError()) {
+        *error = e;
+        return WriteOutcome::Unknown;
+    }
+    if (rows.isEmpty())
+        return WriteOutcome::NotStored;
+    *found = rows.value(0, 0);
+    return WriteOutcome::Stored;
+}
+
+} // namespace
+
+WriteOutcome FindAddedVisit(const QString& writeKey, qint32* id, StationError* error) {
+    if (writeKey.isEmpty())
+        return WriteOutcome::Unknown;
+    QVariant found;
+    const WriteOutcome outcome =
+        findOne(QStringLiteral("SELECT ID FROM Labels WHERE WriteKey = CAST(? AS uuid)"),
+                {writeKey}, &found, error);
+    if (outcome == WriteOutcome::Stored)
+        *id = found.toInt();
+    return outcome;
+}
+
+WriteOutcome FindClosedVisit(qint32 id, const QDateTime& logOutTime, StationError* error) {
+    QVariant found;
+    return findOne(QStringLiteral("SELECT ID FROM Labels WHERE ID = ? AND LogOutTime = ?"),
+                   {id, DateText(logOutTime)}, &found, error);
+}
+
+StationError NotStoredAfterAll(const StationError& inDoubt) {
+    return {kErrServerDown,
+            QStringLiteral("The connection to the database server %1 was lost while the change "
+                           "was being stored, and the server now says it was not stored. Nothing "
+                           "was stored; try again.")
+                .arg(CurrentServer().describe()),
+            inDoubt.source};
 }
 
 } // namespace zelkora::db

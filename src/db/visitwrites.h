@@ -41,6 +41,9 @@ struct NewVisit {
 struct AddedVisit {
     StationError error;
     qint32 id = 0;
+    // On a server, the desk's key stored with the visit (WriteKey): FindAddedVisit finds by it
+    // whether a visit whose COMMIT went unanswered was stored. Empty on the station's file.
+    QString writeKey;
 };
 
 // Inserts `visit` into Labels (LogOutTime null) and hands back the new row's ID from the same
@@ -51,5 +54,21 @@ struct AddedVisit {
 // already closed (by another desk, or the automatic logout) keeps its time, and the call fails
 // with kErrVisitClosed, as it does for an ID no visit has.
 StationError CloseVisit(qint32 id, const QDateTime& logOutTime);
+
+// Where a write stands whose transaction ended with kErrInDoubt (the COMMIT's answer was lost).
+enum class WriteOutcome {
+    Stored,    // it is in the database
+    NotStored, // it is not: trying again stores it once
+    Unknown,   // the server cannot be asked yet
+};
+// Asks, on a new connection, whether the visit AddVisit stored with `writeKey` is there; its ID in
+// `id` when it is. Unknown (with the reason in `error`) while the server does not answer.
+WriteOutcome FindAddedVisit(const QString& writeKey, qint32* id, StationError* error);
+// Asks whether visit `id` is closed at `logOutTime`, as a CloseVisit whose COMMIT went unanswered
+// would have left it. NotStored when it is open, or closed at another time (by another desk).
+WriteOutcome FindClosedVisit(qint32 id, const QDateTime& logOutTime, StationError* error);
+
+// The error of a write the desk now knows was not stored, after `inDoubt` said it might be.
+StationError NotStoredAfterAll(const StationError& inDoubt);
 
 } // namespace zelkora::db

@@ -3,6 +3,7 @@
 // of its own (the run's shared one must stay up for the other tests).
 #include "db/engine.h"
 #include "db/pgengine.h"
+#include "db/visitwrites.h"
 #include "dbtestsupport.h"
 #include "ownpgserver.h"
 #include "util/errorcodes.h"
@@ -94,15 +95,41 @@ TEST_F(ServerDownTest, TheFirstCallAfterARestartWorksAndALostCommitIsToldAsUnkno
 
     // The server goes away while the COMMIT is under way: the insert may or may not have been
     // stored, and the desk is told exactly that, never "Nothing was stored".
+    QString key;
     const StationError commit = db::RunInTransaction([&]() -> StationError {
-        if (StationError e = checkIn(QStringLiteral("In doubt")); e.isError())
-            return e;
+        db::NewVisit visit;
+        visit.name = QStringLiteral("In doubt");
+        visit.logInTime = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
+        const db::AddedVisit added = db::AddVisit(visit);
+        key = added.writeKey;
+        if (added.error.isError())
+            return added.error;
         EXPECT_EQ(m_server.run(QStringLiteral("halt")), 0);
         return {};
     });
     EXPECT_EQ(commit.number, kErrInDoubt) << commit;
     EXPECT_FALSE(commit.description.contains(QStringLiteral("Nothing was stored"))) << commit;
+
+    // The desk's key of the write finds the truth once the server answers: unknown while it is
+    // away; here the server rolled the open transaction back, so not stored.
+    qint32 id = 0;
+    StationError asked;
+    EXPECT_EQ(db::FindAddedVisit(key, &id, &asked), db::WriteOutcome::Unknown);
     ASSERT_EQ(m_server.run(QStringLiteral("resume")), 0);
+    EXPECT_EQ(db::FindAddedVisit(key, &id, &asked), db::WriteOutcome::NotStored) << asked;
+
+    // A visit that did land is found by its key, with its ID.
+    db::NewVisit landed;
+    landed.name = QStringLiteral("Landed");
+    landed.logInTime = QDateTime(QDate(2024, 3, 1), QTime(9, 5));
+    db::AddedVisit added;
+    ASSERT_FALSE(db::RunInTransaction([&] {
+                     added = db::AddVisit(landed);
+                     return added.error;
+                 }).isError());
+    ASSERT_FALSE(added.writeKey.isEmpty());
+    EXPECT_EQ(db::FindAddedVisit(added.writeKey, &id, &asked), db::WriteOutcome::Stored) << asked;
+    EXPECT_EQ(id, added.id);
 }
 
 // Sign-in and TLS failures are not an unreachable server: each is told by its cause and what to do.

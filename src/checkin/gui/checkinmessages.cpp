@@ -11,10 +11,11 @@ CheckInCommit::Outcome RunCheckIn(CheckInCommit& commit, bool checkOut, const En
     case CheckInCommit::Outcome::Invalid:
         ShowMessage(commit.invalidMessage(), MsgOk | MsgExclamation);
         break;
-    case CheckInCommit::Outcome::Failed:
-        ShowMessage(QLatin1String(kPrintFailure), MsgOk | MsgCritical,
-                    QLatin1String(kPrintFailureTitle));
+    case CheckInCommit::Outcome::Failed: {
+        const CheckInCommit::FailureText failure = commit.failureText();
+        ShowMessage(failure.text, MsgOk | MsgCritical, failure.title);
         break;
+    }
     case CheckInCommit::Outcome::Done:
         break;
     }

@@ -274,6 +274,29 @@ TEST_F(CheckInCommitTest, DatabaseFailureStoresNothingAndShowsThePrinterMessage)
     EXPECT_EQ(printer.attempts, 0);
 }
 
+// A server that cannot be reached is the cause, not the printer: the desk is told which server,
+// and that the visit was not stored, also for a label type that prints nothing.
+TEST_F(CheckInCommitTest, AnUnreachableServerIsNamedNotThePrinter) {
+    if (!test::TestsOnServer())
+        GTEST_SKIP() << "PostgreSQL only: a database server that cannot be reached";
+    settings.PrintLabel = false;
+    const db::ServerConfig server = db::CurrentServer();
+    db::ServerConfig away = server;
+    away.host = QStringLiteral("127.0.0.1");
+    away.port = 1; // nothing listens there
+    away.connectTimeoutSeconds = 1;
+    db::UseServer(away);
+    const Outcome outcome = commit(named(QStringLiteral("Ann")));
+    db::UseServer(server);
+    ASSERT_EQ(outcome, Outcome::Failed);
+    EXPECT_FALSE(current().visitStored());
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages.at(0).title, QStringLiteral("The visit was not stored."));
+    EXPECT_TRUE(prompter.messages.at(0).text.contains(away.describe()))
+        << prompter.messages.at(0).text.toStdString();
+    EXPECT_EQ(rowCount(), 0);
+}
+
 TEST_F(CheckInCommitTest, WithoutAPrinterPrintingFails) {
     CheckInCommit commitWithoutPrinter(settings, nullptr, {});
     EXPECT_EQ(RunCheckIn(commitWithoutPrinter, false, named(QStringLiteral("Ann")), {}),
