@@ -3,6 +3,8 @@
 #include "db/databasesettings.h"
 #include "db/migration.h"
 #include "devices/prompter/widgetprompter.h"
+#include "foundation/singleinstance.h"
+#include "foundation/stationfolder.h"
 #include "util/product.h"
 
 #include <QApplication>
@@ -43,6 +45,18 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     if (parser.isSet(migrate)) {
+        // The station's own lock: a station running beside the move would write visits into the
+        // file after the move read it, and they would be left behind.
+        zelkora::SingleInstance instance(zelkora::GetAppPath());
+        if (!instance.acquire()) {
+            std::fprintf(stderr, "zelkora: %s\n",
+                         qPrintable(instance.error().isEmpty()
+                                        ? QStringLiteral("the station is running on this computer; "
+                                                         "close it before moving its data to the "
+                                                         "server. Nothing was copied.")
+                                        : instance.error()));
+            return 4;
+        }
         zelkora::db::MigrationControl control;
         // One line per table copied and per table compared.
         control.progress = [](const zelkora::db::MigrationProgress& progress) {

@@ -5,6 +5,7 @@
 #include "devices/clock.h"
 #include "foundation/badgecode.h"
 #include "foundation/log.h"
+#include "util/errorcodes.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 
@@ -37,6 +38,33 @@ CardSwipeResult failed(const StationError& error) {
     return result;
 }
 
+// A swipe whose COMMIT went unanswered: the server decides what the visitor is told, once it can
+// be asked. Stored: the swipe did what `result` says (a check-in gets its ID); not stored: nothing
+// was done; unknown: the desk is told so, never that nothing was stored.
+StationError settleUnanswered(const StationError& error, CardSwipeResult& result,
+                              const QString& writeKey, const QDateTime& now) {
+    if (error.number != kErrInDoubt)
+        return error;
+    StationError asked;
+    qint32 id = result.badgeId.toInt();
+    const db::WriteOutcome outcome = result.outcome == CardSwipeResult::Outcome::CheckedIn
+                                         ? db::FindAddedVisit(writeKey, &id, &asked)
+                                         : db::FindClosedVisit(id, now, &asked);
+    switch (outcome) {
+    case db::WriteOutcome::Stored:
+        WriteLog(QStringLiteral("ProcessCardSwipe: the COMMIT went unanswered, but visit %1 is "
+                                "stored.")
+                     .arg(id));
+        result.badgeId = id;
+        return {};
+    case db::WriteOutcome::NotStored:
+        return db::NotStoredAfterAll(error);
+    case db::WriteOutcome::Unknown:
+        break;
+    }
+    return error;
+}
+
 // A scanned badge: its visit, when still open, is checked out at the clock's time. The look-up
 // and the change form one transaction, as for a card.
 CardSwipeResult processBadgeScan(qint32 badgeId) {
@@ -61,8 +89,8 @@ CardSwipeResult processBadgeScan(qint32 badgeId) {
             result.cardHolderName = QStringLiteral("ID # ") + QString::number(badgeId);
         return db::CloseVisit(badgeId, now);
     });
-    if (error.isError())
-        return failed(error);
+    if (const StationError e = settleUnanswered(error, result, {}, now); e.isError())
+        return failed(e);
     if (result.outcome != CardSwipeResult::Outcome::CheckedOut) {
         WriteLog(QStringLiteral("ProcessCardSwipe: badge ") + QString::number(badgeId) +
                  QStringLiteral(" has no open visit"));
@@ -102,6 +130,7 @@ CardSwipeResult ProcessCardSwipe(const QString& cardText, const BadgeTitleSource
     const std::optional<int> labelIndex = labelIndexOf(card.value(0, 2));
     const QDateTime now = Clock::current().now();
     bool badLabelType = false;
+    QString writeKey;
 
     // The look-up of the open visit and its change form one transaction, so another station on
     // the same file cannot check the same card in or out in between; on a server, swipes of other
@@ -137,11 +166,12 @@ CardSwipeResult ProcessCardSwipe(const QString& cardText, const BadgeTitleSource
             const db::AddedVisit added = db::AddVisit(visit);
             result.badgeId = added.error.isError() ? QVariant() : QVariant(added.id);
             result.outcome = CardSwipeResult::Outcome::CheckedIn;
+            writeKey = added.writeKey;
             return added.error;
         },
         db::WriteScope::ofCard(cardText));
-    if (error.isError())
-        return failed(error);
+    if (const StationError e = settleUnanswered(error, result, writeKey, now); e.isError())
+        return failed(e);
     if (badLabelType) {
         WriteLog(QStringLiteral("ProcessCardSwipe: the card's label type ") +
                  card.value(0, 2).toString() + QStringLiteral(" is none of the seven"));

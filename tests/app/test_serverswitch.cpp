@@ -80,6 +80,35 @@ protected:
     ScriptedPrompter prompter;
 };
 
+// What a desk sends a server when its settings say little: no password of the program's own,
+// an encrypted connection, and the server's certificate checked once a CA file is named.
+TEST_F(StationTest, DatabaseSettingsAreSecureByDefault) {
+    ASSERT_TRUE(SaveSetting(QStringLiteral("DatabaseHost"), QStringLiteral("db.example")));
+    db::ServerConfig config = db::DatabaseSettings();
+    EXPECT_TRUE(config.password.isNull());
+    EXPECT_EQ(config.tlsMode, QStringLiteral("require"));
+
+    struct Case {
+        const char* tls;
+        const char* caFile;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"require", "/etc/ssl/site-ca.pem", "verify-full"},
+        {"prefer", "/etc/ssl/site-ca.pem", "verify-full"},
+        {"verify-ca", "/etc/ssl/site-ca.pem", "verify-ca"},
+        {"disable", "", "disable"},
+        {"disable", "/etc/ssl/site-ca.pem", "disable"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SaveSettings({{QStringLiteral("DatabaseTLS"), QLatin1String(c.tls)},
+                                  {QStringLiteral("DatabaseCAFile"), QLatin1String(c.caFile)}}));
+        config = db::DatabaseSettings();
+        EXPECT_EQ(config.tlsMode, QLatin1String(c.mode)) << c.tls << " " << c.caFile;
+        EXPECT_EQ(config.caFile, QLatin1String(c.caFile));
+    }
+}
+
 // Which saved settings differ from the database in force; no server is reached.
 TEST_F(StationTest, DatabaseSettingsChangeWithTheEngineTheServerOrItsCredentials) {
     const db::ServerConfig before = db::CurrentServer();

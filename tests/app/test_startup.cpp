@@ -246,5 +246,26 @@ TEST_F(StartupTest, DatabaseTheStationMayNotOpenIsNamedWithTheSystemsReason) {
     EXPECT_TRUE(text.contains(QStringLiteral("Permission denied"))) << text.toStdString();
 }
 
+// The move of the data to the server from the command line never runs beside a running station,
+// which would write visits into the file after the move read it.
+TEST_F(StartupTest, MoveToServerFromTheCommandLineRefusesWhileTheStationRuns) {
+    ASSERT_EQ(Main(false), 0);
+    db::ReleaseConnection();
+    SingleInstance running(GetAppPath());
+    ASSERT_TRUE(running.acquire());
+
+    QProcess move;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    move.setProcessEnvironment(env);
+    move.start(QStringLiteral(ZELKORA_PROGRAM), {QStringLiteral("--migrate-to-server")});
+    ASSERT_TRUE(move.waitForFinished(60000));
+    const QString text = QString::fromLocal8Bit(move.readAllStandardError());
+    EXPECT_EQ(move.exitCode(), 4) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("the station is running on this computer")))
+        << text.toStdString();
+}
+
 } // namespace
 } // namespace zelkora

@@ -2,6 +2,7 @@
 // (station_helper): on the SQLite file, and with ZELKORA_TEST_ENGINE=postgres on one server.
 #include "db/dbtestsupport.h"
 #include "db/engine.h"
+#include "db/sqldialect.h"
 #include "settings/settingsstore.h"
 
 #include <QDateTime>
@@ -79,6 +80,34 @@ TEST_F(ConcurrencyTest, OneCardSwipedAtTwoStationsOpensOnceAndClosesOnce) {
     EXPECT_EQ(lines.count(QStringLiteral("out")), 20);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Labels")), 25);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Labels WHERE LogOutTime IS NULL")), 0);
+}
+
+// A server whose default isolation is stricter than the stations need: each transaction states
+// its own, so swipes of one card still open and close each visit once, and none fails with a
+// serialization error.
+TEST_F(ConcurrencyTest, SwipesHoldWhateverTheServersDefaultIsolation) {
+    if (!test::TestsOnServer())
+        GTEST_SKIP() << "PostgreSQL only: the server's default isolation";
+    ASSERT_FALSE(db::RunSQL(QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, LastName, "
+                                           "FirstName, RFCardID) VALUES (0, 'L', 'A', ?)"),
+                            {QString::fromLatin1(kCard)})
+                     .isError());
+    int visits = 0;
+    for (const char* isolation : {"repeatable read", "serializable"}) {
+        SCOPED_TRACE(isolation);
+        // New sessions (each station is a process of its own) take the database's default.
+        ASSERT_FALSE(db::RunSQL(QStringLiteral("ALTER DATABASE %1 SET "
+                                               "default_transaction_isolation = '%2'")
+                                    .arg(db::SqlDialect::quoted(db::CurrentServer().database),
+                                         QLatin1String(isolation)))
+                         .isError());
+        const QStringList lines = runStations(4, QStringLiteral("swipe"), QLatin1String(kCard), 6);
+        EXPECT_EQ(lines.count(QStringLiteral("in")), 12) << lines.join(u'|').toStdString();
+        EXPECT_EQ(lines.count(QStringLiteral("out")), 12) << lines.join(u'|').toStdString();
+        visits += 12;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Labels")), visits);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Labels WHERE LogOutTime IS NULL")), 0);
+    }
 }
 
 // One card number registered at four stations at the same moment is stored once.

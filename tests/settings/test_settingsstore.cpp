@@ -2,6 +2,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -131,6 +132,24 @@ TEST_F(SettingsStoreTest, WritingKeepsCommentsUnknownLinesAndOtherSections) {
                                           "Left=120\r\n"));
     SettingsStore store(QString::fromLatin1(kProgramTitle));
     EXPECT_EQ(store.read(QStringLiteral("frmMain"), QStringLiteral("Left")), QStringLiteral("120"));
+}
+
+// A store file an administrator left readable by others keeps its mode until it holds the
+// database password: from then on it is the owner's alone.
+TEST_F(SettingsStoreTest, AFileThatHoldsTheDatabasePasswordIsTheOwnersAlone) {
+    writeStore("[Settings]\r\nCompanyName=Acme\r\n");
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(settingsFile(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | others));
+    const auto othersMay = [this] {
+        return QFile::permissions(settingsFile()) &
+               (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                QFileDevice::WriteOther);
+    };
+    ASSERT_TRUE(SaveSetting(QStringLiteral("CompanyName"), QStringLiteral("Acme Ltd")));
+    EXPECT_EQ(othersMay(), others);
+    ASSERT_TRUE(SaveSetting(QStringLiteral("DatabasePassword"), QStringLiteral("s3cret")));
+    EXPECT_EQ(othersMay(), QFileDevice::Permissions());
 }
 
 TEST_F(SettingsStoreTest, ValueWithALineBreakIsRefused) {
