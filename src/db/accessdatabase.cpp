@@ -366,12 +366,17 @@ StationError ModifyQuery(const QString& name, const QString& sql) {
     return {};
 }
 
-StationError RunInTransaction(const std::function<StationError()>& body, const WriteScope& scope) {
-    const QString routine = QStringLiteral("RunInTransaction");
+namespace {
+
+// A transaction opened by `begin` (its statement `beginText`, for the error), committed when
+// `body` returns no error and rolled back otherwise.
+StationError runTransaction(const QString& routine, const QString& beginText,
+                            const std::function<bool(ThreadConnection*, StationError*)>& begin,
+                            const std::function<StationError()>& body) {
     StationError error;
     ThreadConnection* connection = ThreadConnection::acquire(&error);
-    if (!connection || !connection->begin(&error, scope))
-        return Raised(error, routine, Dialect().beginWriteWithin(scope));
+    if (!connection || !begin(connection, &error))
+        return Raised(error, routine, beginText);
     const StationError failure = body();
     if (failure.isError()) {
         connection->rollback();
@@ -382,20 +387,24 @@ StationError RunInTransaction(const std::function<StationError()>& body, const W
     return {};
 }
 
+} // namespace
+
+StationError RunInTransaction(const std::function<StationError()>& body, const WriteScope& scope) {
+    return runTransaction(
+        QStringLiteral("RunInTransaction"), Dialect().beginWriteWithin(scope),
+        [&scope](ThreadConnection* connection, StationError* error) {
+            return connection->begin(error, scope);
+        },
+        body);
+}
+
 StationError RunInSnapshot(const std::function<StationError()>& body) {
-    const QString routine = QStringLiteral("RunInSnapshot");
-    StationError error;
-    ThreadConnection* connection = ThreadConnection::acquire(&error);
-    if (!connection || !connection->beginSnapshot(&error))
-        return Raised(error, routine, Dialect().beginSnapshot());
-    const StationError failure = body();
-    if (failure.isError()) {
-        connection->rollback();
-        return failure;
-    }
-    if (!connection->commit(&error))
-        return Raised(error, routine, QStringLiteral("COMMIT"));
-    return {};
+    return runTransaction(
+        QStringLiteral("RunInSnapshot"), Dialect().beginSnapshot(),
+        [](ThreadConnection* connection, StationError* error) {
+            return connection->beginSnapshot(error);
+        },
+        body);
 }
 
 DBSettingResult GetDBSetting(const QString& description, const QVariant& fallback) {

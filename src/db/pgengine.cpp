@@ -833,8 +833,8 @@ QList<SqlDialect::AddedIndex> PgDialect::addedTables() const {
 }
 
 QString PgDialect::tableExistsQuery() const {
-    return QStringLiteral("SELECT to_regclass(lower(?)) IS NOT NULL WHERE to_regclass(lower(?)) IS "
-                          "NOT NULL");
+    return QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND "
+                          "tablename = lower(?)");
 }
 
 QString PgDialect::indexExistsQuery() const {

@@ -106,31 +106,25 @@ VersionCheck readVersion(double* version) {
 
 // Adds the tables and indexes made after version 1 that the database lacks, each in a transaction
 // of its own; the statement itself skips an index another desk made in between.
-StationError addMissingIndexes() {
-    for (const SqlDialect::AddedIndex& table : Dialect().addedTables()) {
+StationError addMissing(const QList<SqlDialect::AddedIndex>& objects, const QString& existsQuery) {
+    for (const SqlDialect::AddedIndex& object : objects) {
         RecordSet found;
-        if (StationError e =
-                RunSQLReturnRS(Dialect().tableExistsQuery(), &found, {table.name, table.name});
-            e.isError())
+        if (StationError e = RunSQLReturnRS(existsQuery, &found, {object.name}); e.isError())
             return e;
         if (!found.isEmpty())
             continue;
-        if (StationError e = RunInTransaction([&table] { return RunSQL(table.create); });
-            e.isError())
-            return e;
-    }
-    for (const SqlDialect::AddedIndex& index : Dialect().addedIndexes()) {
-        RecordSet found;
-        if (StationError e = RunSQLReturnRS(Dialect().indexExistsQuery(), &found, {index.name});
-            e.isError())
-            return e;
-        if (!found.isEmpty())
-            continue;
-        if (StationError e = RunInTransaction([&index] { return RunSQL(index.create); });
+        if (StationError e = RunInTransaction([&object] { return RunSQL(object.create); });
             e.isError())
             return e;
     }
     return {};
+}
+
+StationError addMissingIndexes() {
+    if (StationError e = addMissing(Dialect().addedTables(), Dialect().tableExistsQuery());
+        e.isError())
+        return e;
+    return addMissing(Dialect().addedIndexes(), Dialect().indexExistsQuery());
 }
 
 VersionCheck indexesChecked() {
