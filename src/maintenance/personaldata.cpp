@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -70,20 +71,34 @@ bool writePrivate(const QString& path, const QByteArray& bytes, QString* why) {
     return false;
 }
 
-// Deletes the records' visits and cards, counting what went, inside the caller's transaction.
-StationError deleteRecords(const PersonRecords& records, EraseCounts* done) {
+// A text bound for a comparison with a column read through COALESCE(column, ''): never null.
+QVariant compared(const QString& value) {
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+// Deletes the records' visits and cards, counting what went, inside the caller's transaction;
+// the IDs of the visits deleted in `deleted`. A row goes only while it still is what was found
+// (a visit's ID with its name, a card's ID with its number): never another person's row that
+// took an ID since the search.
+StationError deleteRecords(const PersonRecords& records, EraseCounts* done,
+                           QList<qint64>* deleted) {
     for (const PersonVisit& v : records.visits) {
         db::ExecResult result;
-        if (StationError e =
-                db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = ?"), {v.id}, &result);
+        if (StationError e = db::RunSQL(
+                QStringLiteral("DELETE FROM Labels WHERE ID = ? AND COALESCE(Name, '') = ?"),
+                {v.id, compared(v.name)}, &result);
             e.isError())
             return e;
         done->visits += result.rowsAffected;
+        if (result.rowsAffected > 0)
+            deleted->append(v.id);
     }
     for (const PersonCard& c : records.cards) {
         db::ExecResult result;
-        if (StationError e = db::RunSQL(
-                QStringLiteral("DELETE FROM PredefinedList WHERE PredListID = ?"), {c.id}, &result);
+        if (StationError e = db::RunSQL(QStringLiteral("DELETE FROM PredefinedList WHERE "
+                                                       "PredListID = ? AND COALESCE(RFCardID, '') "
+                                                       "= ?"),
+                                        {c.id, compared(c.card)}, &result);
             e.isError())
             return e;
         done->cards += result.rowsAffected;
@@ -150,13 +165,18 @@ StationError eraseOnServer(const PersonRecords& records, EraseCounts* done) {
         ids.append(v.id);
     QHash<qint64, QStringList> pictures;
     const StationError error = db::RunInTransaction([&]() -> StationError {
-        // Counted before the delete takes them, in its transaction; pictures saved since the
-        // search are among them.
+        // Listed before the delete takes them, in its transaction; pictures saved since the
+        // search are among them. Counted for the visits that went.
         if (StationError e = db::PicturesOfVisits(ids, &pictures); e.isError())
             return e;
+        QList<qint64> deleted;
+        if (StationError e = deleteRecords(records, done, &deleted); e.isError())
+            return e;
+        const QSet<qint64> gone(deleted.cbegin(), deleted.cend());
+        pictures.removeIf([&gone](const auto& visit) { return !gone.contains(visit.key()); });
         for (const QStringList& names : std::as_const(pictures))
             done->pictures += static_cast<int>(names.size());
-        return deleteRecords(records, done);
+        return StationError{};
     });
     if (error.isError()) {
         *done = {};
@@ -221,8 +241,10 @@ StationError holdersOf(const QString& card, const QString& name, QStringList* ho
                                             &rows, {card});
         e.isError())
         return e;
-    for (int row = 0; row < rows.rowCount(); ++row)
-        holders->append(text(rows.value(row, 0)));
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (const QString holder = text(rows.value(row, 0)); !holder.isEmpty())
+            holders->append(holder);
+    }
     if (!holders->isEmpty())
         return {};
     if (!name.isEmpty()) {
@@ -507,16 +529,18 @@ StationError ErasePerson(const PersonRecords& records, EraseCounts* counts) {
     // Deleted rows are overwritten with zeros in their pages, on this connection from now on.
     if (StationError e = db::RunSQL(QStringLiteral("PRAGMA secure_delete=ON")); e.isError())
         return e;
-    StationError error = db::RunInTransaction([&] { return deleteRecords(records, &done); });
+    QList<qint64> deleted;
+    StationError error =
+        db::RunInTransaction([&] { return deleteRecords(records, &done, &deleted); });
     if (error.isError()) {
         done = {};
         return error;
     }
     // The pictures now: the visits are gone for good. A fresh look finds any saved since.
-    for (const PersonVisit& v : records.visits) {
+    for (const qint64 id : std::as_const(deleted)) {
         QStringList names;
         int removed = 0;
-        if (!db::PicturesOfVisit(v.id, &names).isError() &&
+        if (!db::PicturesOfVisit(id, &names).isError() &&
             !db::RemovePictures(names, &removed).isError())
             done.pictures += removed;
     }

@@ -208,6 +208,30 @@ TEST_F(ErasurePicksTest, AReusedCardListsItsEarlierHoldersVisitsUnticked) {
               1);
 }
 
+// A picked row erased only while it is still what was found: a visit whose ID now holds another
+// name (a restore brought back another visit of that number) stays, with its pictures.
+TEST_F(ErasurePicksTest, APickedRowThatChangedSinceTheSearchStays) {
+    const qint64 first = visit(QStringLiteral("Person 1"));
+    const qint64 second = visit(QStringLiteral("Person 1"), QStringLiteral("0042"));
+    card(QStringLiteral("Person"), QStringLiteral("1"), QStringLiteral("0042"));
+    m::PersonRecords found;
+    ASSERT_FALSE(m::FindPerson(QStringLiteral("Person 1"), {}, &found).isError());
+    ASSERT_EQ(found.picked().counts().visits, 2);
+    ASSERT_FALSE(
+        db::RunSQL(QStringLiteral("UPDATE Labels SET Name = 'Someone Else' WHERE ID = ?"), {second})
+            .isError());
+    ASSERT_FALSE(
+        db::RunSQL(QStringLiteral("UPDATE PredefinedList SET RFCardID = '0043'")).isError());
+
+    m::EraseCounts erased;
+    ASSERT_FALSE(m::ErasePerson(found.picked(), &erased).isError());
+    EXPECT_EQ(m::CountsText(erased), QStringLiteral("1 visit, 0 cards and 2 pictures"));
+    EXPECT_FALSE(visitIds().contains(first));
+    EXPECT_EQ(visitIds(), QList<qint64>{second});
+    EXPECT_EQ(visitsWithPictures(), QList<qint64>{second});
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM PredefinedList")).value(0).toInt(), 1);
+}
+
 // ---- The copies a restore kept
 
 TEST_F(ErasurePicksTest, ErasureRemovesTheCopiesARestoreKeptAndNothingElse) {
