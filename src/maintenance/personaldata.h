@@ -94,25 +94,25 @@ StationError FindPerson(const QString& name, const QString& card, PersonRecords*
 QStringList KeptRestoreCopies();
 
 // Writes the records given (a search's picked() rows: others found may be other people's) into
-// a new folder "zelkora-personal-data-YYYY-MM-DD-HHMMSS" in `folder`
-// (owner-only): "visits.txt" and "cards.txt" (tab-separated, a header line, UTF-8, CR LF) and the
-// visits' pictures in "pictures". The folder appears only when complete; its path in `exportedTo`.
+// a new folder "zelkora-personal-data-YYYY-MM-DD-HHMMSS" in `folder` (owner-only): "visits.txt" and
+// "cards.txt" (tab-separated, a header line, UTF-8, CR LF) and the visits' pictures in "pictures".
+// The folder appears only when complete; its path in `exportedTo`.
 StationError ExportPerson(const PersonRecords& records, const QString& folder, const QDateTime& now,
                           QString* exportedTo = nullptr);
 
-// Erases exactly the records given (a search's picked() rows), whatever their ticks. On the
-// station's file: their visits and cards in one transaction with the
-// engine's secure delete (deleted content overwritten), their pictures, then a vacuum that
-// rewrites the database file with only what is left and a checkpoint that empties the write-ahead
-// log, so that no byte of the erased rows stays in either file; other connections must not hold a
-// read open meanwhile. On a server: the visits, their pictures and the cards in one transaction
-// for every desk, then a VACUUM of Labels, VisitPictures and PredefinedList, which takes the dead
-// rows out of the tables and their indexes without stopping the other desks (what the server may
-// still hold of them is in docs/postgresql.md). Runs on the calling thread's connection (a
-// worker's: it waits for DataLifecycleMutex()). Then, on either engine, it removes every
-// KeptRestoreCopies(): they cannot be searched, and may hold the person's rows and pictures
-// beyond those found; a copy that cannot be removed fails the erasure after the rest is done.
-// The log gets counts alone, never a name.
+// Erases exactly the records given (a search's picked() rows), whatever their ticks, each only
+// while it is still what was found: a visit by its ID and name, a card by its ID and number. On
+// the station's file: their visits and cards in one transaction with the engine's secure delete
+// (deleted content overwritten), their pictures, then a vacuum that rewrites the database file
+// with only what is left and a checkpoint that empties the write-ahead log, so that no byte of
+// the erased rows stays in either file; other connections must not hold a read open meanwhile. On a
+// server: the visits, their pictures and the cards in one transaction for every desk, then a VACUUM
+// of Labels, VisitPictures and PredefinedList, which takes the dead rows out of the tables and
+// their indexes without stopping the other desks (what the server may still hold of them is in
+// docs/postgresql.md). Runs on the calling thread's connection (a worker's: it waits for
+// DataLifecycleMutex()). Then, on either engine, it removes every KeptRestoreCopies(): they cannot
+// be searched, and may hold the person's rows and pictures beyond those found; a copy that cannot
+// be removed fails the erasure after the rest is done. The log gets counts alone, never a name.
 StationError ErasePerson(const PersonRecords& records, EraseCounts* counts = nullptr);
 
 } // namespace zelkora::maintenance
