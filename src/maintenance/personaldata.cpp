@@ -6,6 +6,7 @@
 #include "db/sqldialect.h"
 #include "db/visitpictures.h"
 #include "foundation/log.h"
+#include "foundation/stationfolder.h"
 #include "maintenance/lifecyclelock.h"
 #include "util/dates.h"
 #include "util/errorcodes.h"
@@ -15,11 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 namespace zelkora::maintenance {
 
@@ -68,20 +71,34 @@ bool writePrivate(const QString& path, const QByteArray& bytes, QString* why) {
     return false;
 }
 
-// Deletes the records' visits and cards, counting what went, inside the caller's transaction.
-StationError deleteRecords(const PersonRecords& records, EraseCounts* done) {
+// A text bound for a comparison with a column read through COALESCE(column, ''): never null.
+QVariant compared(const QString& value) {
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+// Deletes the records' visits and cards, counting what went, inside the caller's transaction;
+// the IDs of the visits deleted in `deleted`. A row goes only while it still is what was found
+// (a visit's ID with its name, a card's ID with its number): never another person's row that
+// took an ID since the search.
+StationError deleteRecords(const PersonRecords& records, EraseCounts* done,
+                           QList<qint64>* deleted) {
     for (const PersonVisit& v : records.visits) {
         db::ExecResult result;
-        if (StationError e =
-                db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = ?"), {v.id}, &result);
+        if (StationError e = db::RunSQL(
+                QStringLiteral("DELETE FROM Labels WHERE ID = ? AND COALESCE(Name, '') = ?"),
+                {v.id, compared(v.name)}, &result);
             e.isError())
             return e;
         done->visits += result.rowsAffected;
+        if (result.rowsAffected > 0)
+            deleted->append(v.id);
     }
     for (const PersonCard& c : records.cards) {
         db::ExecResult result;
-        if (StationError e = db::RunSQL(
-                QStringLiteral("DELETE FROM PredefinedList WHERE PredListID = ?"), {c.id}, &result);
+        if (StationError e = db::RunSQL(QStringLiteral("DELETE FROM PredefinedList WHERE "
+                                                       "PredListID = ? AND COALESCE(RFCardID, '') "
+                                                       "= ?"),
+                                        {c.id, compared(c.card)}, &result);
             e.isError())
             return e;
         done->cards += result.rowsAffected;
@@ -89,11 +106,52 @@ StationError deleteRecords(const PersonRecords& records, EraseCounts* done) {
     return {};
 }
 
-void logErased(const EraseCounts& done) {
+bool isKeptCopy(const QString& name) {
+    if (name.startsWith(QLatin1String("photos-replaced-")))
+        return true;
+    if (!name.startsWith(QLatin1String("orvsecuritybe-replaced-")))
+        return false;
+    for (const char* end : {".mdb", ".mdb-wal", ".mdb-shm", ".mdb-journal"}) {
+        if (name.endsWith(QLatin1String(end)))
+            return true;
+    }
+    return false;
+}
+
+// Removes the kept copies of replaced data, counting them; a link among them goes as a link.
+StationError removeKeptCopies(EraseCounts* done) {
+    QStringList left;
+    for (const QString& path : KeptRestoreCopies()) {
+        const QFileInfo info(path);
+        const bool gone =
+            info.isDir() && !info.isSymLink()
+                ? QDir(path).removeRecursively()
+                : ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+        if (gone)
+            ++done->keptCopies;
+        else
+            left << QDir::toNativeSeparators(path);
+    }
+    if (left.isEmpty())
+        return {};
+    return fileError(QStringLiteral("the picked rows are erased, but copies a restore kept of "
+                                    "replaced data cannot be removed: %1")
+                         .arg(left.join(QStringLiteral(", "))));
+}
+
+// After the rows went: the kept copies, then the log line (counts, never a name); the error of
+// the copies, if any.
+StationError finishErasure(EraseCounts* done) {
+    const StationError kept = removeKeptCopies(done);
     WriteLog(QStringLiteral("Personal data erased: %1 visits, %2 cards, %3 pictures.")
-                 .arg(done.visits)
-                 .arg(done.cards)
-                 .arg(done.pictures));
+                 .arg(done->visits)
+                 .arg(done->cards)
+                 .arg(done->pictures));
+    if (done->keptCopies > 0 || kept.isError())
+        WriteLog(QStringLiteral("Copies a restore kept of replaced data removed: %1%2.")
+                     .arg(done->keptCopies)
+                     .arg(kept.isError() ? QStringLiteral("; some could not be") : QString()));
+    return kept;
 }
 
 // On a server: the visits, their pictures (rows that go with their visit) and the cards in one
@@ -107,13 +165,18 @@ StationError eraseOnServer(const PersonRecords& records, EraseCounts* done) {
         ids.append(v.id);
     QHash<qint64, QStringList> pictures;
     const StationError error = db::RunInTransaction([&]() -> StationError {
-        // Counted before the delete takes them, in its transaction; pictures saved since the
-        // search are among them.
+        // Listed before the delete takes them, in its transaction; pictures saved since the
+        // search are among them. Counted for the visits that went.
         if (StationError e = db::PicturesOfVisits(ids, &pictures); e.isError())
             return e;
+        QList<qint64> deleted;
+        if (StationError e = deleteRecords(records, done, &deleted); e.isError())
+            return e;
+        const QSet<qint64> gone(deleted.cbegin(), deleted.cend());
+        pictures.removeIf([&gone](const auto& visit) { return !gone.contains(visit.key()); });
         for (const QStringList& names : std::as_const(pictures))
             done->pictures += static_cast<int>(names.size());
-        return deleteRecords(records, done);
+        return StationError{};
     });
     if (error.isError()) {
         *done = {};
@@ -126,14 +189,14 @@ StationError eraseOnServer(const PersonRecords& records, EraseCounts* done) {
                 QFile::remove(db::PictureCacheFolder() + name);
         }
     }
-    logErased(*done);
+    const StationError kept = finishErasure(done);
     // Outside any transaction (VACUUM refuses to run in one): each statement commits on its own.
     for (const char* table : {"Labels", "VisitPictures", "PredefinedList"}) {
         if (StationError e = db::RunSQL(QStringLiteral("VACUUM ") + QLatin1String(table));
             e.isError())
             return e;
     }
-    return {};
+    return kept;
 }
 
 } // namespace
@@ -145,6 +208,103 @@ int PersonRecords::pictureCount() const {
     return count;
 }
 
+namespace {
+
+// A registered card's whole name, as the search compares it.
+const QString kCardName =
+    QStringLiteral("TRIM(COALESCE(FirstName, '') || ' ' || COALESCE(LastName, ''))");
+
+QString kind(PersonMatch match) {
+    return QString::number(static_cast<int>(match));
+}
+
+PersonMatch matchOf(const QVariant& stored) {
+    const int value = stored.toInt();
+    return value >= static_cast<int>(PersonMatch::Exact) &&
+                   value <= static_cast<int>(PersonMatch::Partial)
+               ? static_cast<PersonMatch>(value)
+               : PersonMatch::Partial;
+}
+
+bool tickedByDefault(PersonMatch match) {
+    return match == PersonMatch::Exact || match == PersonMatch::Card;
+}
+
+// The names the card `card` is held under: those it is registered to; a card no longer
+// registered, `name` when one is searched for, else its latest visit's.
+StationError holdersOf(const QString& card, const QString& name, QStringList* holders) {
+    holders->clear();
+    db::RecordSet rows;
+    if (StationError e = db::RunSQLReturnRS(QStringLiteral("SELECT DISTINCT %1 FROM PredefinedList "
+                                                           "WHERE RFCardID = ?")
+                                                .arg(kCardName),
+                                            &rows, {card});
+        e.isError())
+        return e;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (const QString holder = text(rows.value(row, 0)); !holder.isEmpty())
+            holders->append(holder);
+    }
+    if (!holders->isEmpty())
+        return {};
+    if (!name.isEmpty()) {
+        holders->append(name);
+        return {};
+    }
+    if (StationError e = db::RunSQLReturnRS(
+            QStringLiteral("SELECT Name FROM Labels WHERE Field4 = ? ORDER BY ID DESC LIMIT 1"),
+            &rows, {card});
+        e.isError())
+        return e;
+    if (!rows.isEmpty())
+        holders->append(text(rows.value(0, 0)));
+    return {};
+}
+
+} // namespace
+
+QString MatchCaption(PersonMatch match) {
+    switch (match) {
+    case PersonMatch::Exact:
+        return QStringLiteral("Same name");
+    case PersonMatch::Card:
+        return QStringLiteral("Card number");
+    case PersonMatch::EarlierHolder:
+        return QStringLiteral("Earlier holder of the card");
+    case PersonMatch::Partial:
+        break;
+    }
+    return QStringLiteral("Name contains");
+}
+
+QString CountsText(const EraseCounts& counts) {
+    const auto count = [](int n, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    return QStringLiteral("%1, %2 and %3")
+        .arg(count(counts.visits, "visit", "visits"), count(counts.cards, "card", "cards"),
+             count(counts.pictures, "picture", "pictures"));
+}
+
+EraseCounts PersonRecords::counts() const {
+    return {static_cast<int>(visits.size()), static_cast<int>(cards.size()), pictureCount(), 0};
+}
+
+PersonRecords PersonRecords::picked() const {
+    PersonRecords out;
+    out.name = name;
+    out.card = card;
+    for (const PersonVisit& v : visits) {
+        if (v.ticked)
+            out.visits.append(v);
+    }
+    for (const PersonCard& c : cards) {
+        if (c.ticked)
+            out.cards.append(c);
+    }
+    return out;
+}
+
 StationError FindPerson(const QString& name, const QString& card, PersonRecords* found) {
     *found = {};
     found->name = name.simplified();
@@ -153,22 +313,56 @@ StationError FindPerson(const QString& name, const QString& card, PersonRecords*
         return {};
     const QString escape = db::Dialect().likeEscape();
     const QString pattern = db::LikePattern(found->name);
+    const bool byName = !found->name.isEmpty();
+    const bool byCard = !found->card.isEmpty();
+
+    QStringList holders;
+    if (byCard) {
+        if (StationError e = holdersOf(found->card, found->name, &holders); e.isError())
+            return e;
+    }
+
+    // Why each row was found, worked out by the database so that its letter case rules hold; the
+    // rows come in that order, so that a search cut at the limit keeps the exact matches.
+    QString visitKind = QStringLiteral("CASE");
+    QVariantList values;
+    if (byName) {
+        visitKind +=
+            QStringLiteral(" WHEN lower(Name) = lower(?) THEN ") + kind(PersonMatch::Exact);
+        values << found->name;
+    }
+    if (byCard && !holders.isEmpty()) {
+        QStringList same;
+        values << found->card;
+        for (const QString& holder : std::as_const(holders)) {
+            same << QStringLiteral("lower(Name) = lower(?)");
+            values << holder;
+        }
+        visitKind += QStringLiteral(" WHEN Field4 = ? AND (%1) THEN ")
+                         .arg(same.join(QStringLiteral(" OR "))) +
+                     kind(PersonMatch::Card);
+    }
+    if (byCard) {
+        visitKind += QStringLiteral(" WHEN Field4 = ? THEN ") + kind(PersonMatch::EarlierHolder);
+        values << found->card;
+    }
+    visitKind += QStringLiteral(" ELSE ") + kind(PersonMatch::Partial) + QStringLiteral(" END");
 
     QStringList conditions;
-    QVariantList values;
-    if (!found->name.isEmpty()) {
+    if (byName) {
         conditions << QStringLiteral("Name LIKE ?") + escape;
         values << pattern;
     }
-    if (!found->card.isEmpty()) {
+    if (byCard) {
         conditions << QStringLiteral("Field4 = ?");
         values << found->card;
     }
     db::RecordSet rows;
     if (StationError e = db::RunSQLReturnRS(
             QStringLiteral("SELECT ID, TypeID, BadgeName, Name, LogInTime, LogOutTime, Field1, "
-                           "Field2, Field4 FROM Labels WHERE %1 ORDER BY ID LIMIT %2")
-                .arg(conditions.join(QStringLiteral(" OR ")))
+                           "Field2, Field4, %1 AS Found FROM Labels WHERE %2 ORDER BY Found, ID "
+                           "LIMIT %3")
+                .arg(visitKind, conditions.join(QStringLiteral(" OR ")))
                 .arg(kPersonVisitLimit + 1),
             &rows, values);
         e.isError())
@@ -190,26 +384,41 @@ StationError FindPerson(const QString& name, const QString& card, PersonRecords*
         visit.info1 = text(rows.value(row, 6));
         visit.info2 = text(rows.value(row, 7));
         visit.card = text(rows.value(row, 8));
+        visit.match = matchOf(rows.value(row, 9));
+        visit.ticked = tickedByDefault(visit.match);
         visit.pictures = pictures.value(visit.id);
         found->visits.append(visit);
     }
     found->truncated = rows.rowCount() > kPersonVisitLimit;
 
-    QStringList cardConditions;
+    QString cardKind = QStringLiteral("CASE");
     QVariantList cardValues;
-    if (!found->name.isEmpty()) {
-        cardConditions << QStringLiteral("(FirstName || ' ' || LastName) LIKE ?") + escape;
+    if (byName) {
+        cardKind += QStringLiteral(" WHEN lower(%1) = lower(?) THEN ").arg(kCardName) +
+                    kind(PersonMatch::Exact);
+        cardValues << found->name;
+    }
+    if (byCard) {
+        cardKind += QStringLiteral(" WHEN RFCardID = ? THEN ") + kind(PersonMatch::Card);
+        cardValues << found->card;
+    }
+    cardKind += QStringLiteral(" ELSE ") + kind(PersonMatch::Partial) + QStringLiteral(" END");
+    QStringList cardConditions;
+    if (byName) {
+        // Lower-cased on both sides: the joined name is plain text, whose LIKE heeds letter case
+        // on a server.
+        cardConditions << QStringLiteral("lower(%1) LIKE lower(?)").arg(kCardName) + escape;
         cardValues << pattern;
     }
-    if (!found->card.isEmpty()) {
+    if (byCard) {
         cardConditions << QStringLiteral("RFCardID = ?");
         cardValues << found->card;
     }
     db::RecordSet cards;
     if (StationError e = db::RunSQLReturnRS(
-            QStringLiteral("SELECT PredListID, FirstName, LastName, LabelTypeID, RFCardID FROM "
-                           "PredefinedList WHERE %1 ORDER BY PredListID")
-                .arg(cardConditions.join(QStringLiteral(" OR "))),
+            QStringLiteral("SELECT PredListID, FirstName, LastName, LabelTypeID, RFCardID, %1 AS "
+                           "Found FROM PredefinedList WHERE %2 ORDER BY Found, PredListID")
+                .arg(cardKind, cardConditions.join(QStringLiteral(" OR "))),
             &cards, cardValues);
         e.isError())
         return e;
@@ -220,9 +429,22 @@ StationError FindPerson(const QString& name, const QString& card, PersonRecords*
         c.lastName = text(cards.value(row, 2));
         c.labelTypeId = cards.value(row, 3).toInt();
         c.card = text(cards.value(row, 4));
+        c.match = matchOf(cards.value(row, 5));
+        c.ticked = tickedByDefault(c.match);
         found->cards.append(c);
     }
     return {};
+}
+
+QStringList KeptRestoreCopies() {
+    const QString station = GetAppPath();
+    QStringList paths;
+    for (const QString& name : QDir(station).entryList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (isKeptCopy(name))
+            paths << station + name;
+    }
+    return paths;
 }
 
 StationError ExportPerson(const PersonRecords& records, const QString& chosen, const QDateTime& now,
@@ -273,10 +495,13 @@ StationError ExportPerson(const PersonRecords& records, const QString& chosen, c
         for (const QString& picture : v.pictures) {
             if (!current.contains(picture))
                 continue; // removed since the search
+            // The picture's name holds the person's: the error names the visit alone.
             if (StationError e =
                     db::WritePictureFile(picture, partial + QStringLiteral("/pictures/") + picture);
                 e.isError())
-                return fail(e.description);
+                return fail(QStringLiteral("a picture of visit %1 cannot be exported (error %2)")
+                                .arg(v.id)
+                                .arg(e.number));
         }
     }
     if (std::rename(QFile::encodeName(partial).constData(),
@@ -304,20 +529,22 @@ StationError ErasePerson(const PersonRecords& records, EraseCounts* counts) {
     // Deleted rows are overwritten with zeros in their pages, on this connection from now on.
     if (StationError e = db::RunSQL(QStringLiteral("PRAGMA secure_delete=ON")); e.isError())
         return e;
-    StationError error = db::RunInTransaction([&] { return deleteRecords(records, &done); });
+    QList<qint64> deleted;
+    StationError error =
+        db::RunInTransaction([&] { return deleteRecords(records, &done, &deleted); });
     if (error.isError()) {
         done = {};
         return error;
     }
     // The pictures now: the visits are gone for good. A fresh look finds any saved since.
-    for (const PersonVisit& v : records.visits) {
+    for (const qint64 id : std::as_const(deleted)) {
         QStringList names;
         int removed = 0;
-        if (!db::PicturesOfVisit(v.id, &names).isError() &&
+        if (!db::PicturesOfVisit(id, &names).isError() &&
             !db::RemovePictures(names, &removed).isError())
             done.pictures += removed;
     }
-    logErased(done);
+    const StationError kept = finishErasure(&done);
 
     // Copies of the rows from before (a check-out rewrote each visit's row, leaving the old one
     // in the page's free space) are left only by a rewrite of the whole file.
@@ -341,7 +568,7 @@ StationError ErasePerson(const PersonRecords& records, EraseCounts* counts) {
                     QLatin1String(kSource)};
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return {};
+    return kept;
 }
 
 } // namespace zelkora::maintenance

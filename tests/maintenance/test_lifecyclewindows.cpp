@@ -10,8 +10,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace zelkora {
@@ -106,13 +106,14 @@ TEST_F(LifecycleWindowsTest, PersonalDataIsFoundExportedAndErasedAfterTheTypedWo
     auto* erase = child<QPushButton>(window, "cmdErase");
     auto* name = child<QLineEdit>(window, "txtName");
     auto* find = child<QPushButton>(window, "cmdFind");
-    auto* grid = child<QTableWidget>(window, "grdVisits");
+    auto* grid = child<QTreeWidget>(window, "lstFound");
     auto* exportButton = child<QPushButton>(window, "cmdExport");
     ASSERT_TRUE(erase && name && find && grid && exportButton);
     EXPECT_FALSE(erase->isEnabled());
-    name->setText(QStringLiteral("quixotic"));
+    // The whole name, letter case aside: its visits are ticked.
+    name->setText(QStringLiteral("zebulon QUIXOTIC"));
     QTest::mouseClick(find, Qt::LeftButton);
-    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->topLevelItemCount(), 2);
     EXPECT_TRUE(erase->isEnabled());
 
     prompter.folderAnswers = {root() + QStringLiteral("/export")};
@@ -130,7 +131,7 @@ TEST_F(LifecycleWindowsTest, PersonalDataIsFoundExportedAndErasedAfterTheTypedWo
     QTest::mouseClick(erase, Qt::LeftButton);
     EXPECT_EQ(visits(), 1);
     EXPECT_TRUE(prompter.messages.last().text.startsWith(QStringLiteral("Erased: 2 visits")));
-    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(grid->topLevelItemCount(), 0);
     EXPECT_FALSE(erase->isEnabled());
 }
 

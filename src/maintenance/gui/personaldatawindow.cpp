@@ -11,13 +11,15 @@
 #include "windowkit/windowparts.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QSignalBlocker>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -28,16 +30,28 @@ namespace {
 namespace m = maintenance;
 
 const QString kTitle = QStringLiteral("Personal Data");
+// The second button of Yes/No, No, is the default: Enter never confirms an erasure.
+constexpr int kNoIsDefault = 256;
 
-QString summaryOf(const m::PersonRecords& found) {
-    return QStringLiteral("%1 visits, %2 registered cards, %3 pictures%4")
-        .arg(found.visits.size())
-        .arg(found.cards.size())
-        .arg(found.pictureCount())
-        .arg(found.truncated ? QStringLiteral(" (only the first %1 visits are shown: search "
-                                              "for more of the name)")
-                                   .arg(m::kPersonVisitLimit)
-                             : QString());
+// Which row of the search a list row shows: a visit or a card, by its index there.
+constexpr int kRowRole = Qt::UserRole;
+constexpr int kIsCardRole = Qt::UserRole + 1;
+
+enum Column { kWhat, kId, kName, kFoundBy, kCheckedIn, kCheckedOut, kCard, kPictures, kColumns };
+
+QTreeWidgetItem* makeRow(QTreeWidget* list, const QStringList& cells, bool ticked, int row,
+                         bool card) {
+    auto* item = new QTreeWidgetItem(list, cells);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(kWhat, ticked ? Qt::Checked : Qt::Unchecked);
+    item->setSizeHint(kWhat, QSize(0, kTouchHeight));
+    item->setData(kWhat, kRowRole, row);
+    item->setData(kWhat, kIsCardRole, card);
+    // What a screen reader says of the row: its kind, ID, name and why it was found.
+    item->setData(kWhat, Qt::AccessibleTextRole,
+                  QStringLiteral("%1 %2, %3, %4")
+                      .arg(cells.at(kWhat), cells.at(kId), cells.at(kName), cells.at(kFoundBy)));
+    return item;
 }
 
 } // namespace
@@ -57,12 +71,13 @@ PersonalDataWindow::PersonalDataWindow(QWidget* parent)
     m_card->setObjectName(QStringLiteral("txtCard"));
     m_card->setAccessibleName(QStringLiteral("Card number"));
     auto* nameLabel = new QLabel(QStringLiteral("Name:"), this);
+    nameLabel->setObjectName(QStringLiteral("lblName"));
     nameLabel->setBuddy(m_name);
     auto* cardLabel = new QLabel(QStringLiteral("Card number:"), this);
+    cardLabel->setObjectName(QStringLiteral("lblCard"));
     cardLabel->setBuddy(m_card);
     QPushButton* findButton =
         MakeTouchButton(this, "cmdFind", QStringLiteral("Find"), {}, kDenseTouchHeight);
-    findButton->setDefault(true);
     search->addWidget(nameLabel, 0, 0);
     search->addWidget(m_name, 0, 1);
     search->addWidget(cardLabel, 1, 0);
@@ -70,45 +85,68 @@ PersonalDataWindow::PersonalDataWindow(QWidget* parent)
     search->addWidget(findButton, 0, 2, 2, 1);
     search->setColumnStretch(1, 1);
 
-    m_visits = new QTableWidget(0, 7, this);
-    m_visits->setObjectName(QStringLiteral("grdVisits"));
-    m_visits->setAccessibleName(QStringLiteral("Visits found"));
-    m_visits->setHorizontalHeaderLabels(
-        {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Badge title"),
-         QStringLiteral("Checked in"), QStringLiteral("Checked out"), QStringLiteral("Card"),
-         QStringLiteral("Pictures")});
-    m_visits->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_visits->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_visits->horizontalHeader()->setStretchLastSection(true);
-    m_visits->verticalHeader()->hide();
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("lstFound"));
+    m_list->setAccessibleName(QStringLiteral("Visits and cards found; ticked rows are exported "
+                                             "or erased"));
+    m_list->setColumnCount(kColumns);
+    m_list->setHeaderLabels({QStringLiteral("Row"), QStringLiteral("ID"), QStringLiteral("Name"),
+                             QStringLiteral("Found by"), QStringLiteral("Checked in"),
+                             QStringLiteral("Checked out"), QStringLiteral("Card number"),
+                             QStringLiteral("Pictures")});
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("lblFound"));
     m_summary->setAccessibleName(QStringLiteral("Found"));
     m_summary->setWordWrap(true);
 
+    m_tickAll =
+        MakeTouchButton(this, "cmdTickAll", QStringLiteral("Tick all"), {}, kDenseTouchHeight);
+    m_tickNone =
+        MakeTouchButton(this, "cmdTickNone", QStringLiteral("Tick none"), {}, kDenseTouchHeight);
     m_export =
         MakeTouchButton(this, "cmdExport", QStringLiteral("Export..."), {}, kDenseTouchHeight);
     m_erase = MakeTouchButton(this, "cmdErase", QStringLiteral("Erase..."), {}, kDenseTouchHeight);
     QPushButton* close =
         MakeTouchButton(this, "cmdClose", QStringLiteral("Close"), {}, kDenseTouchHeight);
+    // Enter searches from the fields and ticks a row in the list; no button takes it, so it
+    // never starts an export or an erasure.
+    for (QPushButton* button : {findButton, m_tickAll, m_tickNone, m_export, m_erase, close}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_tickAll);
+    buttons->addWidget(m_tickNone);
+    buttons->addStretch(1);
     buttons->addWidget(m_export);
     buttons->addWidget(m_erase);
-    buttons->addStretch(1);
     buttons->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(search);
-    layout->addWidget(m_visits, 1);
+    layout->addWidget(m_list, 1);
     layout->addWidget(m_summary);
     layout->addLayout(buttons);
 
     connect(findButton, &QPushButton::clicked, this, &PersonalDataWindow::find);
+    connect(m_name, &QLineEdit::returnPressed, this, &PersonalDataWindow::find);
+    connect(m_card, &QLineEdit::returnPressed, this, &PersonalDataWindow::find);
+    connect(m_list, &QTreeWidget::itemChanged, this, &PersonalDataWindow::ticked);
+    connect(m_list, &QTreeWidget::itemActivated, this, [](QTreeWidgetItem* item) {
+        item->setCheckState(kWhat,
+                            item->checkState(kWhat) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
+    connect(m_tickAll, &QPushButton::clicked, this, &PersonalDataWindow::tickAll);
+    connect(m_tickNone, &QPushButton::clicked, this, &PersonalDataWindow::tickNone);
     connect(m_export, &QPushButton::clicked, this, &PersonalDataWindow::exportRecords);
     connect(m_erase, &QPushButton::clicked, this, &PersonalDataWindow::eraseRecords);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    resize(860, 520);
+    resize(960, 560);
     showFound();
 }
 
@@ -127,37 +165,95 @@ void PersonalDataWindow::find() {
 }
 
 void PersonalDataWindow::showFound() {
-    m_visits->setRowCount(0);
-    m_visits->setRowCount(static_cast<int>(m_found.visits.size()));
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
     for (int row = 0; row < m_found.visits.size(); ++row) {
         const m::PersonVisit& v = m_found.visits.at(row);
-        const QStringList cells{QString::number(v.id),
-                                v.name,
-                                v.badgeName,
-                                v.logIn,
-                                v.logOut,
-                                v.card,
-                                QString::number(v.pictures.size())};
-        for (int column = 0; column < cells.size(); ++column)
-            m_visits->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+        makeRow(m_list,
+                {QStringLiteral("Visit"), QString::number(v.id), v.name, m::MatchCaption(v.match),
+                 v.logIn, v.logOut, v.card, QString::number(v.pictures.size())},
+                v.ticked, row, false);
     }
-    const bool any = !m_found.isEmpty();
-    m_summary->setText(m_found.name.isEmpty() && m_found.card.isEmpty()
-                           ? QStringLiteral("Type a name or a card number and press Find.")
-                           : summaryOf(m_found));
-    m_export->setEnabled(any);
-    m_erase->setEnabled(any);
+    for (int row = 0; row < m_found.cards.size(); ++row) {
+        const m::PersonCard& c = m_found.cards.at(row);
+        makeRow(m_list,
+                {QStringLiteral("Card"), QString::number(c.id),
+                 QStringList{c.firstName, c.lastName}.join(QLatin1Char(' ')).trimmed(),
+                 m::MatchCaption(c.match), QString(), QString(), c.card, QString()},
+                c.ticked, row, true);
+    }
+    for (int column = 0; column < kColumns; ++column)
+        m_list->resizeColumnToContents(column);
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
+    showTicks();
+}
+
+void PersonalDataWindow::showTicks() {
+    const bool searched = !m_found.name.isEmpty() || !m_found.card.isEmpty();
+    const m::PersonRecords picked = m_found.picked();
+    QString summary =
+        searched ? QStringLiteral("Found %1 visits and %2 cards. Ticked to export or erase: %3.")
+                       .arg(m_found.visits.size())
+                       .arg(m_found.cards.size())
+                       .arg(m::CountsText(picked.counts()))
+                 : QStringLiteral("Type a name or a card number and press Find.");
+    if (m_found.truncated)
+        summary += QStringLiteral(" Only the first %1 visits are shown: search for more of the "
+                                  "name.")
+                       .arg(m::kPersonVisitLimit);
+    m_summary->setText(summary);
+    m_tickAll->setEnabled(!m_found.isEmpty());
+    m_tickNone->setEnabled(!m_found.isEmpty());
+    m_export->setEnabled(!picked.isEmpty());
+    m_erase->setEnabled(!picked.isEmpty());
+}
+
+void PersonalDataWindow::ticked(QTreeWidgetItem* item, int column) {
+    if (column != kWhat)
+        return;
+    const int row = item->data(kWhat, kRowRole).toInt();
+    const bool on = item->checkState(kWhat) == Qt::Checked;
+    if (item->data(kWhat, kIsCardRole).toBool()) {
+        if (row >= 0 && row < m_found.cards.size())
+            m_found.cards[row].ticked = on;
+    } else if (row >= 0 && row < m_found.visits.size()) {
+        m_found.visits[row].ticked = on;
+    }
+    showTicks();
+}
+
+void PersonalDataWindow::tickEvery(bool on) {
+    {
+        const QSignalBlocker quiet(m_list);
+        for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+            m_list->topLevelItem(row)->setCheckState(kWhat, on ? Qt::Checked : Qt::Unchecked);
+    }
+    for (m::PersonVisit& v : m_found.visits)
+        v.ticked = on;
+    for (m::PersonCard& c : m_found.cards)
+        c.ticked = on;
+    showTicks();
+}
+
+void PersonalDataWindow::tickAll() {
+    tickEvery(true);
+}
+
+void PersonalDataWindow::tickNone() {
+    tickEvery(false);
 }
 
 void PersonalDataWindow::exportRecords() {
-    if (m_found.isEmpty())
+    // The ticked rows alone: the others found may be other people's.
+    const m::PersonRecords records = m_found.picked();
+    if (records.isEmpty())
         return;
     const QString folder =
         BrowseForFolder(true, QStringLiteral("Select the folder to export the data into."));
     if (folder.isEmpty())
         return;
     QString exported;
-    const m::PersonRecords records = m_found;
     const QDateTime now = Clock::current().now();
     if (const StationError error =
             RunUnderWaitCursor([&records, folder, now, &exported](JobControl&) {
@@ -175,11 +271,11 @@ void PersonalDataWindow::exportRecords() {
 }
 
 void PersonalDataWindow::eraseRecords() {
-    if (m_found.isEmpty())
+    const m::PersonRecords records = m_found.picked();
+    if (records.isEmpty())
         return;
-    const QString what = summaryOf(m_found);
     // On a server the erasure reaches every desk, and the server keeps copies for a while.
-    const QString where =
+    QString where =
         db::CurrentEngine() == db::Engine::Postgres
             ? QStringLiteral("They are removed from the database on the server %1 for every desk, "
                              "with their pictures; the server's log and standbys keep them until "
@@ -188,11 +284,21 @@ void PersonalDataWindow::eraseRecords() {
                   .arg(db::CurrentServer().describe())
             : QStringLiteral("They are removed from the database and the photos folder for good; "
                              "backups made before keep them until they are rotated out.");
-    if (ShowMessage(QStringLiteral("Erase %1 found for \"%2\"? ")
-                            .arg(what, m_found.name.isEmpty() ? m_found.card : m_found.name) +
-                        where,
-                    MsgYesNo | MsgQuestion, QLatin1String(maintenance::kConfirmationRequired),
-                    true) != AnswerYes)
+    const QStringList kept = m::KeptRestoreCopies();
+    if (!kept.isEmpty()) {
+        QStringList names;
+        for (const QString& path : kept)
+            names << QFileInfo(path).fileName();
+        where += QStringLiteral(" A restore kept the data it replaced in the station folder (%1); "
+                                "it may hold this person's data too and is removed as well, so "
+                                "erase only once the restored data is confirmed good.")
+                     .arg(names.join(QStringLiteral(", ")));
+    }
+    // No name in the question: without a display it goes into the log.
+    if (ShowMessage(QStringLiteral("Erase %1? ").arg(m::CountsText(records.counts())) + where +
+                        QStringLiteral(" Rows not ticked stay."),
+                    MsgYesNo | MsgQuestion | kNoIsDefault,
+                    QLatin1String(maintenance::kConfirmationRequired), true) != AnswerYes)
         return;
     Prompter* prompter = Prompter::current();
     const std::optional<QString> typed =
@@ -203,17 +309,18 @@ void PersonalDataWindow::eraseRecords() {
                  : std::nullopt;
     if (!maintenance::IsEraseConfirmation(typed))
         return;
-    const m::PersonRecords records = m_found;
     m::EraseCounts counts;
     const StationError error = RunUnderWaitCursor(
         [&records, &counts](JobControl&) { return m::ErasePerson(records, &counts); });
     if (error.isError()) {
         ShowFailure(QStringLiteral("The data could not be erased completely."), error, kTitle);
     } else {
-        ShowMessage(QStringLiteral("Erased: %1 visits, %2 registered cards and %3 pictures.")
-                        .arg(counts.visits)
-                        .arg(counts.cards)
-                        .arg(counts.pictures),
+        ShowMessage(QStringLiteral("Erased: %1.").arg(m::CountsText(counts)) +
+                        (counts.keptCopies > 0
+                             ? QStringLiteral(" The copies a restore kept of replaced data are "
+                                              "removed too (%1).")
+                                   .arg(counts.keptCopies)
+                             : QString()),
                     MsgOk | MsgInformation, kTitle, true);
     }
     find(); // what is left
