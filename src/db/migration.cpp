@@ -180,11 +180,50 @@ private:
 // site's data.
 enum class Purpose { Move, Restore };
 
-// A picture of the folder that may belong to a visit: its visit by name.
-struct PictureEntry {
-    qint64 visit;
-    QString name;
-};
+using PictureEntry = PictureOfVisit;
+
+// Of `names`, those whose visit `source` holds by ID and name. The pictures sorted by visit and
+// the visits read in ID order meet in one pass, whatever the number of visits.
+StationError matchPictures(SourceFile& source, const QStringList& names,
+                           QList<PictureEntry>* matched, int* foreign) {
+    matched->clear();
+    QList<PictureEntry> candidates;
+    int others = 0;
+    for (const QString& name : names) {
+        if (const qint64 visit = VisitOfPicture(name); visit > 0)
+            candidates.append({visit, name});
+        else
+            ++others;
+    }
+    // By visit, then by the name's bytes as listed.
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const PictureEntry& a, const PictureEntry& b) { return a.visit < b.visit; });
+    qsizetype next = 0;
+    if (!candidates.isEmpty()) {
+        const StationError read = source.forEach(
+            QStringLiteral("SELECT ID, Name FROM Labels WHERE ID >= %1 ORDER BY ID")
+                .arg(candidates.first().visit),
+            [&](const QVariantList& row) {
+                const qint64 id = row.value(0).toLongLong();
+                for (; next < candidates.size() && candidates.at(next).visit <= id; ++next) {
+                    const PictureEntry& picture = candidates.at(next);
+                    if (picture.visit == id &&
+                        PictureBelongsTo(picture.name, id, row.value(1).toString()))
+                        matched->append(picture);
+                    else
+                        ++others;
+                }
+                return next < candidates.size();
+            });
+        if (read.isError())
+            return read;
+    }
+    others += static_cast<int>(candidates.size() - next);
+    if (foreign)
+        *foreign = others;
+    return {};
+}
 
 // Copies, compares and seals inside the server's transaction; sets `report` as it goes.
 class Copier {
@@ -220,16 +259,10 @@ public:
         int others = 0;
         const QStringList names = m_folder.files(&others);
         m_report.skippedLinks = others;
-        for (const QString& name : names) {
-            if (const qint64 visit = VisitOfPicture(name); visit > 0)
-                m_pictures.append({visit, name});
-            else
-                ++m_report.skippedForeign;
-        }
         // By visit, then by the name's bytes, as the server orders them in the "C" collation.
-        std::stable_sort(
-            m_pictures.begin(), m_pictures.end(),
-            [](const PictureEntry& a, const PictureEntry& b) { return a.visit < b.visit; });
+        if (StationError e = matchPictures(m_source, names, &m_pictures, &m_report.skippedForeign);
+            e.isError())
+            return e;
         m_rows.insert(kPictures, m_pictures.size());
         m_progress.total += 2 * m_pictures.size();
         return {};
@@ -652,6 +685,15 @@ StationError CountStationFile(const QString& sqlitePath, StationFileCounts* coun
             return error;
     }
     return {};
+}
+
+StationError MatchPicturesToVisits(const QString& sqlitePath, const QStringList& names,
+                                   QList<PictureOfVisit>* matched, int* foreign) {
+    SourceFile source;
+    StationError error;
+    if (!source.open(sqlitePath, &error))
+        return error;
+    return matchPictures(source, names, matched, foreign);
 }
 
 MigrationReport MigrateToServer(const QString& sqlitePath, const ServerConfig& server,

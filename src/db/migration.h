@@ -84,6 +84,18 @@ private:
     StationError m_error;
 };
 
+// A picture file and the visit it belongs to.
+struct PictureOfVisit {
+    qint64 visit = 0;
+    QString name;
+};
+
+// Of the picture files `names`, those that belong to a visit of the SQLite station file at
+// `sqlitePath` by its ID and its name (PictureBelongsTo), by visit ID; `foreign` counts the
+// others (a name of no visit, or of a visit of that ID but another person).
+StationError MatchPicturesToVisits(const QString& sqlitePath, const QStringList& names,
+                                   QList<PictureOfVisit>* matched, int* foreign = nullptr);
+
 // Counts the visits and cards of the SQLite database at `sqlitePath`, whichever engine is in
 // force.
 StationError CountStationFile(const QString& sqlitePath, StationFileCounts* counts);
@@ -91,12 +103,12 @@ StationError CountStationFile(const QString& sqlitePath, StationFileCounts* coun
 // Moves a station to the server: copies the visits, cards, label types and settings rows of the
 // SQLite database at `sqlitePath` to `server` with their IDs (creating the schema there when it
 // has none), and the pictures of its "photos" folder beside it (regular files named for a visit
-// of the file; links and other names are left out and counted) into VisitPictures, compares the
-// row count and a checksum of every table and of the pictures on both sides, and moves the ID
-// sequences past the copied IDs. Refuses a server that already holds visits or cards, and a
-// copy made before (the Settings row "MigratedFrom"). The copy and its comparison are one
-// transaction: a failure, a difference or a cancel leaves the server's rows as they were. On
-// success the server is in force (UseServer); otherwise the engine in force before stays.
+// of the file by its ID and name; links and other names are left out and counted) into
+// VisitPictures, compares the row count and a checksum of every table and of the pictures on both
+// sides, and moves the ID sequences past the copied IDs. Refuses a server that already holds visits
+// or cards, and a copy made before (the Settings row "MigratedFrom"). The copy and its comparison
+// are one transaction: a failure, a difference or a cancel leaves the server's rows as they were.
+// On success the server is in force (UseServer); otherwise the engine in force before stays.
 MigrationReport MigrateToServer(const QString& sqlitePath, const ServerConfig& server,
                                 const MigrationControl& control = {});
 

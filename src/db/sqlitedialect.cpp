@@ -136,6 +136,13 @@ bool SqliteDialect::createNew(QSqlDatabase& db, const QString& path, int busyTim
 }
 
 bool SqliteDialect::configure(QSqlDatabase& db, const QString& path, StationError* error) const {
+    // A file's schema may have come from elsewhere: its views and triggers run no function that
+    // is unsafe in a schema, and no statement may write the schema or the pages behind the
+    // engine's back.
+    if (sqlite3* handle = SqliteHandle(db)) {
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    }
     // WAL lets a second program (another station program, an online backup) read while this
     // one writes; FULL makes every commit survive a power cut.
     for (const QString& pragma :

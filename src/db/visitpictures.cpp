@@ -2,6 +2,7 @@
 
 #include "db/accessdatabase.h"
 #include "foundation/log.h"
+#include "foundation/sharedroutines.h"
 #include "foundation/stationfolder.h"
 #include "util/errorcodes.h"
 #include "util/safefile.h"
@@ -89,6 +90,29 @@ qint64 VisitOfPicture(const QString& name) {
     bool ok = false;
     const qint64 id = QStringView(name).left(underscore).toLongLong(&ok);
     return ok && id > 0 ? id : 0;
+}
+
+bool PictureBelongsTo(const QString& name, qint64 visitId, const QString& visitName) {
+    if (visitId <= 0)
+        return false;
+    // As check-in names them; its ID scan replaces every ".jpg" of the photo's name.
+    const QString stem =
+        QString::number(visitId) + QLatin1Char('_') + StripFileNameChars(visitName);
+    const QString photo = stem + QStringLiteral(".jpg");
+    if (name == photo || name == stem + QStringLiteral("_ID.jpg"))
+        return true;
+    QString scan = photo;
+    return name == scan.replace(QStringLiteral(".jpg"), QStringLiteral("_ID.jpg"));
+}
+
+QStringList PicturesBelongingTo(const QStringList& names, qint64 visitId,
+                                const QString& visitName) {
+    QStringList owned;
+    for (const QString& name : names) {
+        if (PictureBelongsTo(name, visitId, visitName))
+            owned.append(name);
+    }
+    return owned;
 }
 
 StationError StorePicture(qint64 visitId, const QString& name, const QByteArray& jpeg,

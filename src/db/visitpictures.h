@@ -30,6 +30,15 @@ bool PicturesInDatabase();
 // The visit ID a picture's name begins with; 0 for a name of another kind.
 qint64 VisitOfPicture(const QString& name);
 
+// Whether the picture `name` is one of the visit `visitId` whose stored name is `visitName`: its
+// photo "<ID>_<name>.jpg" or its ID scan "<ID>_<name>_ID.jpg", the name without the characters
+// a file name cannot hold. The ID alone is not enough: after a restore two people may have
+// carried one ID, and a picture named for the other is never theirs to export, restore or
+// remove.
+bool PictureBelongsTo(const QString& name, qint64 visitId, const QString& visitName);
+// Of `names`, those that belong to the visit `visitId` named `visitName`.
+QStringList PicturesBelongingTo(const QStringList& names, qint64 visitId, const QString& visitName);
+
 // Stores `jpeg` as the picture `name` of visit `visitId` (a name VisitOfPicture gives that ID,
 // else an error), replacing a picture of that name. On the file it is written whole under the
 // photos folder (owner-only, never through a link); on a server it is a row of VisitPictures,

@@ -26,6 +26,12 @@ enum MessageCode {
     MsgQuestion = 32,
     MsgExclamation = 48,
     MsgInformation = 64,
+    MsgDefaultButton2 = 256, // the second button is the default (Enter presses it)
+    MsgDefaultButton3 = 512,
 };
+
+// A question whose Yes destroys data (erase, restore, clear): Yes and No with No the default, so
+// that Enter never confirms it.
+inline constexpr int kDestructiveQuestion = MsgYesNo | MsgQuestion | MsgDefaultButton2;
 
 } // namespace zelkora

@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/sharedroutines.h"
 #include "foundation/stationfolder.h"
+#include "maintenance/lifecyclelock.h"
 #include "maintenance/serverbackup.h"
 #include "maintenance/sqlitefiles.h"
 #include "util/copyfile.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
+#include <mutex>
 
 namespace zelkora::maintenance {
 
@@ -73,16 +75,51 @@ StationError copyPhotos(const QString& folder, const QString& earlierBackup) {
     return {};
 }
 
+// `path` absolute with its links resolved, also where its last parts do not exist yet.
+QString resolvedPath(const QString& path) {
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        rest = QLatin1Char('/') + QFileInfo(existing).fileName() + rest;
+        existing = QFileInfo(existing).path();
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + rest);
+}
+
 } // namespace
 
 QString BackupFolder(const QString& chosen) {
     return chosen.endsWith(QLatin1Char('/')) ? chosen.chopped(1) : chosen;
 }
 
+StationError CheckBackupFolder(const QString& chosen) {
+    const QString folder = resolvedPath(BackupFolder(chosen));
+    const QString station = resolvedPath(GetAppPath());
+    QString why;
+    if (folder == station)
+        why = QStringLiteral("is the station folder");
+    else if (folder.startsWith(station + QLatin1Char('/')))
+        why = QStringLiteral("is inside the station folder %1")
+                  .arg(QDir::toNativeSeparators(station));
+    else if (station.startsWith(folder + QLatin1Char('/')) || folder == QLatin1String("/"))
+        why = QStringLiteral("holds the station folder %1").arg(QDir::toNativeSeparators(station));
+    if (why.isEmpty())
+        return {};
+    return {kErrBackupInStation,
+            QStringLiteral("The backup folder %1 %2; a backup there would mix with the station's "
+                           "own database and pictures. Choose a folder outside the station "
+                           "folder; nothing was written.")
+                .arg(QDir::toNativeSeparators(BackupFolder(chosen)), why),
+            QLatin1String(kSource)};
+}
+
 StationError BackupData(const QString& chosen, const std::function<bool()>& cancelled,
                         const QString& earlierBackup) {
     const QString folder = BackupFolder(chosen);
     WriteLog(QStringLiteral("About to back up the data to ") + folder);
+    if (StationError error = CheckBackupFolder(folder); error.isError())
+        return error;
     // A folder made here holds visitors' data: the owner's alone.
     if (QString why; !MakePrivateFolders(folder, &why))
         return {kErrPathNotFound, QStringLiteral("Path not found: %1").arg(why),
@@ -97,6 +134,13 @@ StationError BackupData(const QString& chosen, const std::function<bool()>& canc
         error.isError())
         return error;
     return copyPhotos(folder, earlierBackup);
+}
+
+StationError BackupDataNow(const QString& chosen, const std::function<bool()>& cancelled) {
+    const std::unique_lock lock(DataLifecycleMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return LifecycleBusy(QStringLiteral("BackupData"));
+    return BackupData(chosen, cancelled);
 }
 
 QString BackupFailureText(const StationError& error) {
@@ -156,6 +200,10 @@ StationError ClearAllData(ClearCounts* counts) {
     ClearCounts local;
     ClearCounts& done = counts ? *counts : local;
     done = {};
+    // Never waits: a backup or a purge running now would see half its data gone.
+    const std::unique_lock lock(DataLifecycleMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return LifecycleBusy(QStringLiteral("ClearAllData"));
     const bool onServer = db::PicturesInDatabase();
     const StationError error = db::RunInTransaction([&]() -> StationError {
         if (onServer) {

@@ -31,6 +31,11 @@ inline constexpr char kImportProposedName[] = "VRAX Names.txt";
 // The chosen backup folder with one trailing "/" removed.
 QString BackupFolder(const QString& chosen);
 
+// Refuses, with kErrBackupInStation and a message saying why, a backup folder that is the station
+// folder, lies inside it or holds it (links followed, also for a folder not made yet): a backup
+// there would replace or remove the station's own files.
+StationError CheckBackupFolder(const QString& chosen);
+
 // Copies the station's database and its "photos" files into `chosen` (one trailing "/"
 // removed; created owner-only with its parents when missing). The database is copied with the
 // engine's online backup while the station may be writing to it, checked for integrity, and only
@@ -44,8 +49,15 @@ QString BackupFolder(const QString& chosen);
 // changed in place, and a backup taken every day would otherwise copy them all every day).
 // On a server desk the server is backed up instead, into the same form (BackupServer,
 // serverbackup.h): the site's rows and pictures at one instant, checked before they are kept.
+// A folder refused by CheckBackupFolder is refused before anything is written. The caller holds
+// DataLifecycleMutex() (the scheduled backup does; Backup Data calls BackupDataNow).
 StationError BackupData(const QString& chosen, const std::function<bool()>& cancelled = {},
                         const QString& earlierBackup = {});
+
+// Backup Data of the Default Settings dialog: BackupData under DataLifecycleMutex(), refused at
+// once with kErrLifecycleBusy, nothing written, while other data-lifecycle work holds it. Runs on
+// a worker.
+StationError BackupDataNow(const QString& chosen, const std::function<bool()>& cancelled = {});
 
 // The "Backup Incomplete." message for `error`: its lines, with its number and description.
 QString BackupFailureText(const StationError& error);
@@ -76,7 +88,8 @@ struct ClearCounts {
 // visit: every desk's); on the station's own file every file of its "photos" folder is removed
 // once the transaction committed. People, cards, label types and settings stay. A failed delete is
 // returned and no picture is touched. On a server this desk's copies of the pictures
-// (db::PictureCacheFolder()) go too.
+// (db::PictureCacheFolder()) go too. Refused at once with kErrLifecycleBusy, nothing deleted,
+// while other data-lifecycle work holds DataLifecycleMutex(); otherwise holds it itself.
 StationError ClearAllData(ClearCounts* counts = nullptr);
 
 // The import question for the file `path`.

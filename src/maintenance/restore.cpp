@@ -14,11 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
+#include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -43,18 +47,36 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// The rows of a one-column query as texts; false when it cannot run.
-bool column(sqlite3* db, const char* sql, QStringList* values, StationError* error) {
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+Statement prepare(sqlite3* db, const QString& sql, long number, StationError* error) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        *error = refused(kErrNotABackup, QString::fromUtf8(sqlite3_errmsg(db)));
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
+        *error = refused(number, QString::fromUtf8(sqlite3_errmsg(db)));
+    return Statement(raw, sqlite3_finalize);
+}
+
+// The rows of `sql` (its texts bound to ?1, ?2 ...) as lists of texts; false when it cannot run:
+// `number` when it cannot be prepared, kErrDamagedBackup when reading fails.
+bool rows(sqlite3* db, const QString& sql, const QStringList& values, QList<QStringList>* found,
+          StationError* error, long number = kErrNotABackup) {
+    Statement statement = prepare(db, sql, number, error);
+    if (!statement)
         return false;
+    for (int i = 0; i < values.size(); ++i) {
+        const QByteArray text = values.at(i).toUtf8();
+        sqlite3_bind_text(statement.get(), i + 1, text.constData(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
     }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
     int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-        values->append(text ? QString::fromUtf8(text) : QString());
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < sqlite3_column_count(statement.get()); ++c) {
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), c));
+            row.append(text ? QString::fromUtf8(text) : QString());
+        }
+        found->append(row);
     }
     if (rc != SQLITE_DONE) {
         *error = refused(kErrDamagedBackup, QString::fromUtf8(sqlite3_errmsg(db)));
@@ -63,29 +85,73 @@ bool column(sqlite3* db, const char* sql, QStringList* values, StationError* err
     return true;
 }
 
-qint64 number(sqlite3* db, const char* sql, StationError* error) {
+// The first column of `sql`'s rows.
+bool column(sqlite3* db, const QString& sql, QStringList* values, StationError* error,
+            const QStringList& bound = {}) {
+    QList<QStringList> found;
+    if (!rows(db, sql, bound, &found, error))
+        return false;
+    for (const QStringList& row : std::as_const(found))
+        values->append(row.value(0));
+    return true;
+}
+
+qint64 number(sqlite3* db, const QString& sql, StationError* error, const QStringList& bound = {}) {
     QStringList values;
-    if (!column(db, sql, &values, error))
+    if (!column(db, sql, &values, error, bound))
         return 0;
     return values.value(0).toLongLong();
 }
 
-// The checks of the staged copy and its counts.
-StationError inspect(const QString& path, BackupContents* contents) {
+QString quotedColumns(const QStringList& columns) {
+    QStringList quoted;
+    for (const QString& name : columns)
+        quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    return quoted.join(QStringLiteral(", "));
+}
+
+bool hasTable(sqlite3* db, const QString& name, StationError* error) {
+    return number(db,
+                  QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                                 "name = ?1 COLLATE NOCASE"),
+                  error, {name}) > 0;
+}
+
+// The backup's database as it lies: read-only and immutable, so that nothing is written to it and
+// no journal beside it is rolled into it, never through a link, and its schema trusted to run no
+// function that is unsafe in a schema.
+SqliteFile openBackup(const QString& path, StationError* error) {
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(QStringLiteral("mode=ro&immutable=1"));
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(url.toString(QUrl::FullyEncoded).toUtf8().constData(), &raw,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+    SqliteFile db(raw);
+    if (rc != SQLITE_OK) {
+        *error = refused(kErrDamagedBackup, raw ? QString::fromUtf8(sqlite3_errmsg(raw))
+                                                : QString::fromUtf8(sqlite3_errstr(rc)));
+        return {};
+    }
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    return db;
+}
+
+// The checks of the backup's database: the visits and their columns, a schema version this
+// station reads. Its tables (not views of their names) in `tables`, lower case.
+StationError inspect(sqlite3* db, BackupContents* contents, QStringList* tables) {
     StationError error;
-    SqliteFile db = OpenSqliteFile(path, SQLITE_OPEN_READONLY, &error, QLatin1String(kSource));
-    if (!db)
-        return refused(kErrNotABackup, error.description);
-    QStringList tables;
-    if (!column(db.get(), "SELECT lower(name) FROM sqlite_master WHERE type = 'table'", &tables,
-                &error))
+    if (!column(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'table'"),
+                tables, &error))
         return error;
     const QString notOurs = QStringLiteral("The folder %1 holds no backup of this station: ")
                                 .arg(QDir::toNativeSeparators(contents->folder));
-    if (!tables.contains(QStringLiteral("labels")))
+    if (!tables->contains(QStringLiteral("labels")))
         return refused(kErrNotABackup, notOurs + QStringLiteral("its database has no visits."));
     QStringList columns;
-    if (!column(db.get(), "SELECT lower(name) FROM pragma_table_info('Labels')", &columns, &error))
+    if (!column(db, QStringLiteral("SELECT lower(name) FROM pragma_table_info('Labels')"), &columns,
+                &error))
         return error;
     for (const char* needed :
          {"id", "typeid", "badgename", "name", "logintime", "logouttime", "field1", "field2",
@@ -97,11 +163,11 @@ StationError inspect(const QString& path, BackupContents* contents) {
                     QStringLiteral("its visits have no column %1.").arg(QLatin1String(needed)));
     }
     contents->version = 0;
-    if (tables.contains(QStringLiteral("settings"))) {
+    if (tables->contains(QStringLiteral("settings"))) {
         QStringList versions;
-        if (!column(db.get(),
-                    "SELECT \"Value\" FROM Settings WHERE Description = 'DBVersion' "
-                    "COLLATE NOCASE LIMIT 1",
+        if (!column(db,
+                    QStringLiteral("SELECT \"Value\" FROM Settings WHERE Description = "
+                                   "'DBVersion' COLLATE NOCASE LIMIT 1"),
                     &versions, &error))
             return error;
         bool ok = true;
@@ -119,13 +185,202 @@ StationError inspect(const QString& path, BackupContents* contents) {
                            .arg(QDir::toNativeSeparators(contents->folder))
                            .arg(contents->version)
                            .arg(db::kRequiredDatabaseVersion));
-    contents->visits = number(db.get(), "SELECT COUNT(*) FROM Labels", &error);
-    if (!error.isError())
-        contents->openVisits =
-            number(db.get(), "SELECT COUNT(*) FROM Labels WHERE LogOutTime IS NULL", &error);
-    if (!error.isError() && tables.contains(QStringLiteral("predefinedlist")))
-        contents->cards = number(db.get(), "SELECT COUNT(*) FROM PredefinedList", &error);
-    return error;
+    return {};
+}
+
+// The objects of a database's schema but the engine's own, as "type name" in lower case.
+bool schemaObjects(sqlite3* db, QList<QStringList>* objects, StationError* error) {
+    return rows(db,
+                QStringLiteral("SELECT lower(type), lower(name) FROM sqlite_master WHERE name "
+                               "NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+                {}, objects, error);
+}
+
+// Counts what the backup's schema has and the station's does not: it is left out.
+StationError countForeignObjects(sqlite3* backup, sqlite3* built, BackupContents* contents) {
+    QList<QStringList> theirs;
+    QList<QStringList> ours;
+    StationError error;
+    if (!schemaObjects(backup, &theirs, &error) || !schemaObjects(built, &ours, &error))
+        return error;
+    QSet<QString> known;
+    for (const QStringList& object : std::as_const(ours))
+        known.insert(object.join(QLatin1Char(' ')));
+    for (const QStringList& object : std::as_const(theirs)) {
+        if (known.contains(object.join(QLatin1Char(' '))))
+            continue;
+        const QString& type = object.value(0);
+        if (type == QLatin1String("table"))
+            ++contents->foreignTables;
+        else if (type == QLatin1String("view"))
+            ++contents->foreignViews;
+        else if (type == QLatin1String("trigger"))
+            ++contents->foreignTriggers;
+        else
+            ++contents->foreignIndexes;
+    }
+    return {};
+}
+
+// Moves the sequence of `table` in `db` to at least `past`: its next row gets a higher ID.
+bool raiseSequence(sqlite3* db, const QString& table, qint64 past, StationError* error) {
+    const QString value = QString::number(past);
+    QList<QStringList> none;
+    return rows(db,
+                QStringLiteral("UPDATE sqlite_sequence SET seq = CAST(?2 AS INTEGER) WHERE name "
+                               "= ?1 COLLATE NOCASE AND seq < CAST(?2 AS INTEGER)"),
+                {table, value}, &none, error, kErrDamagedBackup) &&
+           rows(db,
+                QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?1, CAST(?2 AS "
+                               "INTEGER) WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE "
+                               "name = ?1 COLLATE NOCASE)"),
+                {table, value}, &none, error, kErrDamagedBackup);
+}
+
+// Copies the rows of the station's table `table` from the backup into the new file: the columns
+// both have, each value as it is stored; the backup's other columns are counted and left out.
+StationError copyRows(sqlite3* from, sqlite3* to, const db::StationTable& table,
+                      BackupContents* contents, const std::function<bool()>& cancelled) {
+    StationError error;
+    QStringList theirs;
+    if (!column(from, QStringLiteral("SELECT lower(name) FROM pragma_table_info(?1)"), &theirs,
+                &error, {table.name}))
+        return error;
+    QStringList columns;
+    for (const QString& name : table.columns) {
+        if (theirs.contains(name.toLower()))
+            columns << name;
+    }
+    contents->foreignColumns += static_cast<int>(theirs.size() - columns.size());
+    QList<QStringList> none;
+    if (!rows(to, QStringLiteral("DELETE FROM ") + table.name, {}, &none, &error,
+              kErrDamagedBackup))
+        return error;
+    if (columns.isEmpty())
+        return {};
+    QString select = QStringLiteral("SELECT %1 FROM %2").arg(quotedColumns(columns), table.name);
+    // The version row is the new file's own.
+    const bool settings = table.name == QLatin1String("Settings");
+    if (settings && columns.contains(QStringLiteral("Description")))
+        select += QStringLiteral(" WHERE Description IS NULL OR Description <> 'DBVersion' "
+                                 "COLLATE NOCASE");
+    if (columns.contains(table.key))
+        select += QStringLiteral(" ORDER BY ") + table.key;
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    Statement read = prepare(from, select, kErrNotABackup, &error);
+    Statement write = read ? prepare(to,
+                                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(table.name, quotedColumns(columns),
+                                              marks.join(QStringLiteral(", "))),
+                                     kErrDamagedBackup, &error)
+                           : Statement(nullptr, sqlite3_finalize);
+    if (!write)
+        return error;
+    const int count = static_cast<int>(columns.size());
+    qint64 row = 0;
+    int rc;
+    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+        if ((++row & 1023) == 0 && cancelled && cancelled())
+            return {kErrCancelled, QStringLiteral("The restore was cancelled."),
+                    QLatin1String(kSource)};
+        for (int c = 0; c < count; ++c)
+            sqlite3_bind_value(write.get(), c + 1, sqlite3_column_value(read.get(), c));
+        const int written = sqlite3_step(write.get());
+        sqlite3_reset(write.get());
+        if (written != SQLITE_DONE)
+            return refused(kErrDamagedBackup,
+                           QStringLiteral("Row %1 of the backup's table %2 does not fit the "
+                                          "station's table: %3")
+                               .arg(row)
+                               .arg(table.name, QString::fromUtf8(sqlite3_errmsg(to))));
+    }
+    if (rc != SQLITE_DONE)
+        return refused(kErrDamagedBackup,
+                       QStringLiteral("The backup's table %1 cannot be read: %2")
+                           .arg(table.name, QString::fromUtf8(sqlite3_errmsg(from))));
+    if (settings) {
+        if (!rows(to,
+                  QStringLiteral("INSERT INTO Settings (Description, \"Value\") VALUES "
+                                 "('DBVersion', ?1)"),
+                  {QString::number(db::kRequiredDatabaseVersion)}, &none, &error,
+                  kErrDamagedBackup))
+            return error;
+    }
+    return {};
+}
+
+// Fills the new station file `built` with the station's data of the backup `backup` (whose tables
+// are `tables`), in one transaction, and counts what it holds and what was left out.
+StationError fill(sqlite3* backup, const QStringList& tables, const QString& built,
+                  BackupContents* contents, const std::function<bool()>& cancelled) {
+    StationError error;
+    SqliteFile to = OpenSqliteFile(built, SQLITE_OPEN_READWRITE, &error, QLatin1String(kSource));
+    if (!to)
+        return error;
+    // A single self-contained file: it is renamed into place or read by the server's restore.
+    if (!ExecSqlite(to.get(), "PRAGMA journal_mode=DELETE", &error, built,
+                    QLatin1String(kSource)) ||
+        !ExecSqlite(to.get(), "BEGIN IMMEDIATE", &error, built, QLatin1String(kSource)))
+        return error;
+    for (const db::StationTable& table : db::StationTables()) {
+        if (!tables.contains(table.name.toLower()))
+            continue;
+        if (error = copyRows(backup, to.get(), table, contents, cancelled); error.isError())
+            return error;
+    }
+    // The IDs the backup's station issued stay issued: a deleted visit's number is not given
+    // again.
+    if (tables.contains(QStringLiteral("sqlite_sequence"))) {
+        QList<QStringList> sequences;
+        if (!rows(backup, QStringLiteral("SELECT name, seq FROM sqlite_sequence"), {}, &sequences,
+                  &error))
+            return error;
+        for (const QStringList& sequence : std::as_const(sequences)) {
+            bool ok = false;
+            const qint64 seq = sequence.value(1).toLongLong(&ok);
+            // The badge IDs are 32-bit: a larger number would stop every check-in.
+            if (!ok || seq <= 0 || seq >= std::numeric_limits<qint32>::max())
+                continue;
+            for (const db::StationTable& table : db::StationTables()) {
+                if (table.name.compare(sequence.value(0), Qt::CaseInsensitive) == 0 &&
+                    !raiseSequence(to.get(), table.name, seq, &error))
+                    return error;
+            }
+        }
+    }
+    if (!ExecSqlite(to.get(), "COMMIT", &error, built, QLatin1String(kSource)))
+        return error;
+    if (!IntegrityOk(to.get(), &error, QLatin1String(kSource)))
+        return refused(kErrDamagedBackup, error.description);
+    contents->visits = number(to.get(), QStringLiteral("SELECT COUNT(*) FROM Labels"), &error);
+    contents->openVisits = number(
+        to.get(), QStringLiteral("SELECT COUNT(*) FROM Labels WHERE LogOutTime IS NULL"), &error);
+    contents->cards =
+        number(to.get(), QStringLiteral("SELECT COUNT(*) FROM PredefinedList"), &error);
+    if (error.isError())
+        return error;
+    return countForeignObjects(backup, to.get(), contents);
+}
+
+// The backup's database, checked, built into the new station file `built`.
+StationError build(const QString& source, const QString& built, BackupContents* contents,
+                   const std::function<bool()>& cancelled) {
+    StationError error;
+    SqliteFile backup = openBackup(source, &error);
+    // The engine's own check first: a damaged file or no database fails here.
+    if (backup && !IntegrityOk(backup.get(), &error, QLatin1String(kSource)))
+        error.number = kErrDamagedBackup;
+    if (error.isError()) {
+        error.description = QStringLiteral("The backup's database %1 is damaged or no database: %2")
+                                .arg(QDir::toNativeSeparators(source), error.description);
+        return error;
+    }
+    QStringList tables;
+    if (error = inspect(backup.get(), contents, &tables); error.isError())
+        return error;
+    if (error = db::BuildSqliteStationFile(built); error.isError())
+        return error;
+    return fill(backup.get(), tables, built, contents, cancelled);
 }
 
 QString stamp(const QDateTime& now) {
@@ -154,7 +409,7 @@ StationError settle(const QString& path, SqliteFile* held) {
     sqlite3_busy_timeout(db.get(), 2000);
     QStringList mode;
     // Leaving WAL checkpoints the log and needs the file alone: another connection refuses it.
-    if (!column(db.get(), "PRAGMA journal_mode=DELETE", &mode, &error) ||
+    if (!column(db.get(), QStringLiteral("PRAGMA journal_mode=DELETE"), &mode, &error) ||
         mode.value(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
         return refused(kErrRestoreBusy,
                        QStringLiteral("The station's database is in use (a report, an export or "
@@ -170,16 +425,23 @@ StationError settle(const QString& path, SqliteFile* held) {
     return {};
 }
 
-// Copies the regular files of the backup's pictures into the staged folder. Nothing is read
-// through a link: a link, a folder or a device there is counted and left out.
+// Copies the backup's pictures of the visits of the staged database into the staged folder: regular
+// files whose names carry a visit's ID and name. Nothing is read through a link: a link, a folder
+// or a device there is counted and left out, as is a picture named for no visit.
 StationError stagePictures(const QString& photos, BackupContents* contents,
                            const std::function<bool()>& cancelled) {
     const db::PictureFolder source(photos);
     if (source.error().isError())
         return refused(kErrNotABackup, QStringLiteral("The backup's pictures cannot be read: %1")
                                            .arg(source.error().description));
-    const QStringList names = source.files(&contents->leftOut);
-    for (const QString& name : names) {
+    QList<db::PictureOfVisit> pictures;
+    if (StationError e =
+            db::MatchPicturesToVisits(contents->staged, source.files(&contents->leftOut), &pictures,
+                                      &contents->picturesOfNoVisit);
+        e.isError())
+        return e;
+    for (const db::PictureOfVisit& picture : std::as_const(pictures)) {
+        const QString& name = picture.name;
         if (cancelled && cancelled())
             return {kErrCancelled, QStringLiteral("The restore was cancelled."),
                     QLatin1String(kSource)};
@@ -202,6 +464,48 @@ StationError stagePictures(const QString& photos, BackupContents* contents,
     return {};
 }
 
+// The highest ID each station table of the database `db` issued: its sequence or its highest
+// key, whichever is higher.
+StationError issuedIds(sqlite3* db, QHash<QString, qint64>* issued) {
+    StationError error;
+    const bool sequences = hasTable(db, QStringLiteral("sqlite_sequence"), &error);
+    for (const db::StationTable& table : db::StationTables()) {
+        if (error.isError() || !hasTable(db, table.name, &error))
+            continue;
+        qint64 highest =
+            number(db, QStringLiteral("SELECT MAX(%1) FROM %2").arg(table.key, table.name), &error);
+        if (sequences && !error.isError())
+            highest = std::max(
+                highest,
+                number(db,
+                       QStringLiteral("SELECT MAX(seq) FROM sqlite_sequence WHERE name = ?1 "
+                                      "COLLATE NOCASE"),
+                       &error, {table.name}));
+        issued->insert(table.name, highest);
+    }
+    return error;
+}
+
+// Numbers the new rows of the staged database past every ID the database it replaces issued.
+StationError moveSequencesPast(sqlite3* replaced, const QString& staged) {
+    QHash<QString, qint64> issued;
+    if (StationError error = issuedIds(replaced, &issued); error.isError())
+        return error;
+    StationError error;
+    SqliteFile to = OpenSqliteFile(staged, SQLITE_OPEN_READWRITE, &error, QLatin1String(kSource));
+    if (!to || !ExecSqlite(to.get(), "BEGIN IMMEDIATE", &error, staged, QLatin1String(kSource)))
+        return error;
+    for (auto it = issued.cbegin(); it != issued.cend(); ++it) {
+        if (it.value() > 0 && !raiseSequence(to.get(), it.key(), it.value(), &error))
+            return error;
+    }
+    if (!ExecSqlite(to.get(), "COMMIT", &error, staged, QLatin1String(kSource)))
+        return error;
+    to.reset();
+    SyncToDisk(staged);
+    return {};
+}
+
 // The station works on another database than the one the backup was checked against.
 bool databaseChanged(const BackupContents& contents) {
     const QString now =
@@ -221,6 +525,10 @@ StationError PrepareRestore(const QString& chosen, BackupContents* contents,
     const QString source = folder + QLatin1Char('/') + QLatin1String(db::kDatabaseFileName);
     WriteLog(QStringLiteral("About to check the backup in ") + folder);
     const QFileInfo file(source);
+    if (file.isSymLink())
+        return refused(kErrNotABackup, QStringLiteral("The backup's database %1 is a link; a "
+                                                      "backup is never read through a link.")
+                                           .arg(QDir::toNativeSeparators(source)));
     if (!file.isFile())
         return refused(
             kErrNotABackup,
@@ -229,6 +537,18 @@ StationError PrepareRestore(const QString& chosen, BackupContents* contents,
     if (file.size() == 0)
         return refused(kErrDamagedBackup, QStringLiteral("The backup's database %1 is empty.")
                                               .arg(QDir::toNativeSeparators(source)));
+    // A journal beside it means the file was copied while it was being written: the file alone
+    // may hold half a change, and the journal is never rolled into a backup.
+    for (const char* suffix : {"-journal", "-wal"}) {
+        const QString journal = source + QLatin1String(suffix);
+        if (QFileInfo::exists(journal) || QFileInfo(journal).isSymLink())
+            return refused(
+                kErrDamagedBackup,
+                QStringLiteral("The backup's database %1 has a journal beside it (%2): "
+                               "it was copied while it was being written and may hold "
+                               "half a change.")
+                    .arg(QDir::toNativeSeparators(source), QFileInfo(journal).fileName()));
+    }
     contents->madeAt = wallClock(file.lastModified());
 
     const QString station = GetAppPath();
@@ -241,20 +561,8 @@ StationError PrepareRestore(const QString& chosen, BackupContents* contents,
     };
     DiscardRestore(*contents); // what an interrupted restore left
 
-    // The copy is made by the engine from the backup, so that a damaged file fails here, before
-    // the station's own data is touched.
-    if (StationError error =
-            OnlineCopy(source, contents->staged, QLatin1String(kSource), {256, 0}, cancelled);
-        error.isError()) {
-        if (error.number != kErrCancelled) {
-            error = refused(kErrDamagedBackup,
-                            QStringLiteral("The backup's database %1 is damaged or no database: "
-                                           "%2")
-                                .arg(QDir::toNativeSeparators(source), error.description));
-        }
-        return fail(error);
-    }
-    if (StationError error = inspect(contents->staged, contents); error.isError())
+    // Built from the backup, never adopted, before the station's own data is touched.
+    if (StationError error = build(source, contents->staged, contents, cancelled); error.isError())
         return fail(error);
 
     if (QString why; !MakePrivateFolders(contents->stagedPhotos, &why))
@@ -291,6 +599,25 @@ QString RestoreQuestion(const BackupContents& c) {
         question += QStringLiteral(" %1 other entries of its pictures folder (links, folders) "
                                    "are left out.")
                         .arg(locale.toString(c.leftOut));
+    if (c.picturesOfNoVisit > 0)
+        question += QStringLiteral(" %1 files of its pictures folder named for no visit of the "
+                                   "backup are left out.")
+                        .arg(locale.toString(c.picturesOfNoVisit));
+    QStringList foreign;
+    const auto add = [&](int count, const char* one, const char* many) {
+        if (count > 0)
+            foreign << QStringLiteral("%1 %2").arg(locale.toString(count),
+                                                   QLatin1String(count == 1 ? one : many));
+    };
+    add(c.foreignTables, "table", "tables");
+    add(c.foreignViews, "view", "views");
+    add(c.foreignTriggers, "trigger", "triggers");
+    add(c.foreignIndexes, "index", "indexes");
+    add(c.foreignColumns, "column", "columns");
+    if (!foreign.isEmpty())
+        question += QStringLiteral(" Its database holds more than the station's data; left out: "
+                                   "%1.")
+                        .arg(foreign.join(QStringLiteral(", ")));
     question += QStringLiteral("\r\n\r\n");
     if (!c.server.isEmpty())
         question += QStringLiteral("Restoring it replaces the %1 visits, the registered cards, the "
@@ -361,6 +688,10 @@ StationError CommitRestore(const BackupContents& contents, const QDateTime& now,
     db::ReleaseConnection();
     SqliteFile held;
     if (StationError error = settle(database, &held); error.isError())
+        return error;
+
+    // No badge ID is given twice: the restored file goes on after the replaced one's IDs.
+    if (StationError error = moveSequencesPast(held.get(), contents.staged); error.isError())
         return error;
 
     const QString kept = freeName(station + QStringLiteral("orvsecuritybe-replaced-") + when,

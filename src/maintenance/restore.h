@@ -27,8 +27,16 @@ struct BackupContents {
     qint64 visits = 0;
     qint64 openVisits = 0;
     qint64 cards = 0;
-    int pictures = 0;         // the regular files of its "photos" folder
-    int leftOut = 0;          // entries of its "photos" folder that are no files (links, folders)
+    int pictures = 0;          // the pictures of its visits, copied from its "photos" folder
+    int leftOut = 0;           // entries of its "photos" folder that are no files (links, folders)
+    int picturesOfNoVisit = 0; // files of its "photos" folder named for no visit of the backup
+    // What its database holds beyond the station's data, left out: the tables, views, triggers
+    // and indexes the station's schema does not have, and the columns its tables do not have.
+    int foreignTables = 0;
+    int foreignViews = 0;
+    int foreignTriggers = 0;
+    int foreignIndexes = 0;
+    int foreignColumns = 0;
     qint64 currentVisits = 0; // visits of the database it would replace
     QString server;           // the server it would replace the data of; empty on the file
 };
@@ -48,12 +56,18 @@ using zelkora::kErrNewerBackup;
 using zelkora::kErrNotABackup;
 using zelkora::kErrRestoreBusy;
 
-// Copies the backup in `folder` into the station folder under staging names and checks the
-// copy: the engine's integrity check, the tables and columns of the station's schema, a schema
-// version this station can open; counts what it holds. Of its "photos" folder only regular files
-// are copied, never through a link. A refused backup is returned with its reason
-// (kErrNotABackup, kErrDamagedBackup, kErrNewerBackup) and leaves nothing behind. Runs on a
-// worker; `cancelled` is asked while the database and the pictures are copied.
+// Builds the backup in `folder` into the station folder under staging names. The backup is never
+// adopted: its database is opened read-only and immutable (a journal beside it is never rolled
+// into it; a database with one beside it is refused, its file alone may hold half a change), its
+// schema trusted to run nothing, and checked (the engine's integrity check, the visits' columns,
+// a schema version this station can open). The staged database is a new station file of the
+// current schema (db::BuildSqliteStationFile) into which only the rows of the station's tables
+// and their known columns are copied; the backup's other tables, views, triggers, indexes and
+// columns are counted in `contents` and left out. Of its "photos" folder only regular files named
+// for a visit of the backup, by its ID and name, are copied, never through a link; the others
+// are counted. A refused backup is returned with its reason (kErrNotABackup, kErrDamagedBackup,
+// kErrNewerBackup) and leaves nothing behind. Runs on a worker; `cancelled` is asked while the
+// rows and the pictures are copied.
 StationError PrepareRestore(const QString& folder, BackupContents* contents,
                             const std::function<bool()>& cancelled = {});
 
@@ -69,9 +83,11 @@ QString RestoreQuestion(const BackupContents& contents);
 // data-lifecycle work holds DataLifecycleMutex(); otherwise holds it itself, releases this thread's
 // connection, brings the current database into one self-contained file (which fails with
 // kErrRestoreBusy while another connection or program has it open, and nothing changes), keeps
-// it beside the new one as a dated copy, renames the staged copy into place, moves the current
-// "photos" aside the same way and the staged pictures into "photos", and brings the restored
-// database to the current schema version. The next data-layer call opens the restored database.
+// it beside the new one as a dated copy, numbers the staged copy's new rows past every ID the
+// replaced database issued (so no badge ID is given twice), renames the staged copy into place,
+// moves the current "photos" aside the same way and the staged pictures into "photos", and brings
+// the restored database to the current schema version. The next data-layer call opens the restored
+// database.
 //
 // On a server desk (the engine in force when the backup was prepared) it runs on any thread,
 // under the same lock, and nothing local is replaced or kept: the server's visits, cards, label

@@ -27,13 +27,15 @@ QString cutoffText(const QDateTime& now, int days) {
 // Closed visits of `typeId` that began and ended before `cutoff`; the begin narrows the look-up
 // to the check-in time's index.
 const QString kExpiredVisits =
-    QStringLiteral("SELECT ID FROM Labels WHERE TypeID = ? AND LogInTime < ? "
+    QStringLiteral("SELECT ID, Name FROM Labels WHERE TypeID = ? AND LogInTime < ? "
                    "AND LogOutTime IS NOT NULL AND LogOutTime < ? ORDER BY ID LIMIT %1")
         .arg(kPurgeBatch);
 
-// Deletes one batch of expired visits of a type in one transaction; their IDs in `deleted`. On a
-// server their pictures go with them (the key's cascade): `pictures`, when given, counts those.
-StationError deleteBatch(int typeId, const QString& cutoff, QList<qint64>* deleted, int* pictures) {
+// Deletes one batch of expired visits of a type in one transaction; their IDs in `deleted`, their
+// names in `names`. On a server their pictures go with them (the key's cascade): `pictures`, when
+// given, counts those.
+StationError deleteBatch(int typeId, const QString& cutoff, QList<qint64>* deleted,
+                         QHash<qint64, QString>* names, int* pictures) {
     deleted->clear();
     return db::RunInTransaction([&]() -> StationError {
         db::RecordSet ids;
@@ -41,16 +43,18 @@ StationError deleteBatch(int typeId, const QString& cutoff, QList<qint64>* delet
             e.isError())
             return e;
         QList<qint64> batch;
-        for (int row = 0; row < ids.rowCount(); ++row)
+        for (int row = 0; row < ids.rowCount(); ++row) {
             batch.append(ids.value(row, 0).toLongLong());
+            names->insert(batch.last(), ids.value(row, 1).toString());
+        }
         if (pictures) {
             // Counted before the delete, in its transaction: afterwards nothing is left to count.
             QHash<qint64, QStringList> going;
             if (StationError e = db::PicturesOfVisits(batch, &going); e.isError())
                 return e;
             *pictures = 0;
-            for (const QStringList& names : std::as_const(going))
-                *pictures += static_cast<int>(names.size());
+            for (const QStringList& some : std::as_const(going))
+                *pictures += static_cast<int>(some.size());
         }
         for (qint64 id : std::as_const(batch)) {
             // Checked again in the delete: an open visit is never removed.
@@ -92,9 +96,9 @@ StationError removeOlderPicturesOnServer(int typeId, const QString& cutoff, int*
     return {};
 }
 
-// Of the visits `ids`, those of `typeId` that closed before `cutoff`.
+// Of the visits `ids`, those of `typeId` that closed before `cutoff`, with their names.
 StationError expiredAmong(const QList<qint64>& ids, int typeId, const QString& cutoff,
-                          QList<qint64>* expired) {
+                          QHash<qint64, QString>* expired) {
     QStringList marks;
     QVariantList values{typeId, cutoff, cutoff};
     for (qint64 id : ids) {
@@ -103,14 +107,14 @@ StationError expiredAmong(const QList<qint64>& ids, int typeId, const QString& c
     }
     db::RecordSet rows;
     if (StationError e = db::RunSQLReturnRS(
-            QStringLiteral("SELECT ID FROM Labels WHERE TypeID = ? AND LogInTime < ? AND "
+            QStringLiteral("SELECT ID, Name FROM Labels WHERE TypeID = ? AND LogInTime < ? AND "
                            "LogOutTime IS NOT NULL AND LogOutTime < ? AND ID IN (%1)")
                 .arg(marks.join(QLatin1Char(','))),
             &rows, values);
         e.isError())
         return e;
     for (int row = 0; row < rows.rowCount(); ++row)
-        expired->append(rows.value(row, 0).toLongLong());
+        expired->insert(rows.value(row, 0).toLongLong(), rows.value(row, 1).toString());
     return {};
 }
 
@@ -162,10 +166,11 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
         picturesListed = true;
         return listFailure;
     };
-    const auto removePictures = [](const QStringList& names) {
+    // Only the pictures named for the visit itself: one of an earlier holder of its ID stays.
+    const auto removePictures = [](const QStringList& names, qint64 id, const QString& name) {
         int removed = 0;
         // A picture that stays is logged by the store; the purge goes on with the next.
-        (void)db::RemovePictures(names, &removed).isError();
+        (void)db::RemovePictures(db::PicturesBelongingTo(names, id, name), &removed).isError();
         return removed;
     };
     const auto stopped = [&] { return cancelled && cancelled(); };
@@ -181,14 +186,16 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
             const QString cutoff = cutoffText(now, rule.keepVisitsDays);
             for (QList<qint64> deleted; !stopped();) {
                 int cascaded = 0;
-                failure = deleteBatch(typeId, cutoff, &deleted, onServer ? &cascaded : nullptr);
+                QHash<qint64, QString> names;
+                failure =
+                    deleteBatch(typeId, cutoff, &deleted, &names, onServer ? &cascaded : nullptr);
                 // Only what committed: the pictures of a batch that rolled back stay.
                 if (failure.isError() || deleted.isEmpty())
                     break;
                 visits += static_cast<int>(deleted.size());
                 visitPictures += cascaded;
                 for (qint64 id : std::as_const(deleted))
-                    visitPictures += removePictures(pictures.take(id));
+                    visitPictures += removePictures(pictures.take(id), id, names.value(id));
             }
         }
 
@@ -202,12 +209,13 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
             } else if (!(failure = listPictures()).isError()) {
                 const QList<qint64> ids = pictures.keys();
                 for (qsizetype at = 0; at < ids.size() && !stopped(); at += kLookupChunk) {
-                    QList<qint64> expired;
+                    QHash<qint64, QString> expired;
                     failure = expiredAmong(ids.mid(at, kLookupChunk), typeId, cutoff, &expired);
                     if (failure.isError())
                         break;
-                    for (qint64 id : std::as_const(expired))
-                        olderPictures += removePictures(pictures.take(id));
+                    for (auto it = expired.cbegin(); it != expired.cend(); ++it)
+                        olderPictures +=
+                            removePictures(pictures.take(it.key()), it.key(), it.value());
                 }
             }
         }

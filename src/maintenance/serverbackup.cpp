@@ -386,8 +386,9 @@ private:
         qint64 rows = 0;
         StationError written;
         const StationError read = db::RunSQLForEachRow(
-            QStringLiteral("SELECT VisitID, FileName, Picture FROM VisitPictures ORDER BY "
-                           "VisitID, FileName"),
+            QStringLiteral("SELECT VisitPictures.VisitID, FileName, Picture, Labels.Name FROM "
+                           "VisitPictures JOIN Labels ON Labels.ID = VisitPictures.VisitID ORDER "
+                           "BY VisitPictures.VisitID, FileName"),
             {}, kPictureRows, [&](const db::RowView& row) {
                 if (m_cancelled && m_cancelled()) {
                     m_stopped = true;
@@ -396,9 +397,10 @@ private:
                 ++rows;
                 const qint64 visit = row.value(0).toLongLong();
                 const QString name = row.value(1).toString();
-                // Only a plain name that belongs to its visit becomes a file of the backup.
-                if (db::VisitOfPicture(name) != visit || name.contains(QLatin1Char('/')) ||
-                    name.startsWith(QLatin1Char('.'))) {
+                // Only a plain name that belongs to its visit, by its ID and name, becomes a
+                // file of the backup.
+                if (!db::PictureBelongsTo(name, visit, row.value(3).toString()) ||
+                    name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
                     ++m_refused;
                     return true;
                 }

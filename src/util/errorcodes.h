@@ -47,11 +47,12 @@ inline constexpr long kErrVisitClosed = 3156;   // the visit was closed by anoth
 
 // ---- Backups, restores and other work on the whole database ------------------------------------
 
-inline constexpr long kErrNotABackup = 3044;    // no database in the folder, or not one of ours
-inline constexpr long kErrNewerBackup = 3045;   // a schema this station cannot open
-inline constexpr long kErrDamagedBackup = 3049; // the copy fails the engine's checks
-inline constexpr long kErrRestoreBusy = 3734;   // the station's database is in use elsewhere
-inline constexpr long kErrLifecycleBusy = 3736; // other data-lifecycle work holds the data
+inline constexpr long kErrNotABackup = 3044;      // no database in the folder, or not one of ours
+inline constexpr long kErrNewerBackup = 3045;     // a schema this station cannot open
+inline constexpr long kErrDamagedBackup = 3049;   // the copy fails the engine's checks
+inline constexpr long kErrRestoreBusy = 3734;     // the station's database is in use elsewhere
+inline constexpr long kErrLifecycleBusy = 3736;   // other data-lifecycle work holds the data
+inline constexpr long kErrBackupInStation = 3737; // a backup folder in, at or above the station's
 
 // ---- The machine-wide registry ------------------------------------------------------------------
 

@@ -399,8 +399,8 @@ TEST_F(ServerRestoreTest, AFailureMidwayLeavesTheServerAsItWas) {
     EXPECT_GE(checkIn(QStringLiteral("After")), 6);
 }
 
-// The backup's pictures folder is someone else's: a link in it is never followed (on either
-// engine), a picture named for no visit of the backup does not reach the server, and a folder
+// The backup's pictures folder is someone else's: a link in it is never followed and a picture
+// named for no visit of the backup is left out (on either engine), and a folder
 // that is itself a link is refused.
 TEST_F(ServerRestoreTest, LinksAndPicturesOfNoVisitAreLeftOut) {
     const QString secret = root() + QStringLiteral("/secret.jpg");
@@ -412,9 +412,11 @@ TEST_F(ServerRestoreTest, LinksAndPicturesOfNoVisitAreLeftOut) {
     ASSERT_TRUE(QFile::link(secret, backup + QStringLiteral("/photos/1_Ann Then.jpg")));
 
     ASSERT_FALSE(prepare(backup).isError());
-    EXPECT_EQ(m_contents.pictures, 2);
+    EXPECT_EQ(m_contents.pictures, 1);
     EXPECT_EQ(m_contents.leftOut, 1);
+    EXPECT_EQ(m_contents.picturesOfNoVisit, 1);
     EXPECT_TRUE(m::RestoreQuestion(m_contents).contains(QStringLiteral("1 other entries")));
+    EXPECT_TRUE(m::RestoreQuestion(m_contents).contains(QStringLiteral("named for no visit")));
     if (!test::TestsOnServer())
         closeRaw();
     m::RestoreOutcome outcome;
@@ -422,14 +424,8 @@ TEST_F(ServerRestoreTest, LinksAndPicturesOfNoVisitAreLeftOut) {
     ASSERT_FALSE(error.isError()) << error;
     const SiteView after = look();
     ASSERT_FALSE(after.error.isError()) << after.error;
-    if (test::TestsOnServer()) {
-        EXPECT_EQ(after.pictures, QStringList{QStringLiteral("1_Ann Then_ID.jpg")});
-        EXPECT_EQ(outcome.server.skippedForeign, 1);
-    } else {
-        // The file desk keeps the backup's folder as it was, but for the link.
-        EXPECT_EQ(after.pictures, QStringList({QStringLiteral("1_Ann Then_ID.jpg"),
-                                               QStringLiteral("77_Nobody.jpg")}));
-    }
+    // Neither engine takes the picture of no visit: it never left the backup.
+    EXPECT_EQ(after.pictures, QStringList{QStringLiteral("1_Ann Then_ID.jpg")});
     EXPECT_EQ(after.firstPicture, QByteArray("ann scan"));
     EXPECT_FALSE(QFileInfo::exists(db::PhotosFolder() + QStringLiteral("1_Ann Then.jpg")));
 

@@ -164,6 +164,7 @@ TEST(WidgetPrompter, MessageBoxReturnsThePlatformCodeOfTheButton) {
         {36, B::Yes, none, 6},
         {36, B::No, none, 7},
         {36, B::NoButton, Qt::Key_Escape, 7},
+        {0x124, B::NoButton, Qt::Key_Return, 7}, // a destructive question: Enter says No
         {5, B::Retry, none, 4},
         {5, B::Cancel, none, 2},
         {5, B::NoButton, Qt::Key_Escape, 2},

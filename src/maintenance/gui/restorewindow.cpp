@@ -111,7 +111,7 @@ StationError OpenRestoreBackup(QWidget* owner) {
                     kTitle);
         return {};
     }
-    if (ShowMessage(m::RestoreQuestion(contents), MsgYesNo | MsgQuestion, kTitle, true) !=
+    if (ShowMessage(m::RestoreQuestion(contents), kDestructiveQuestion, kTitle, true) !=
         AnswerYes) {
         m::DiscardRestore(contents);
         return {};

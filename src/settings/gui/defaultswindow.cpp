@@ -571,7 +571,13 @@ void DefaultsWindow::backupData() {
             return;
         }
         // Copied on a worker thread, so the window repaints where the folder dialog was.
-        error = RunUnderWaitCursor([folder](JobControl&) { return m::BackupData(folder); });
+        error = RunUnderWaitCursor([folder](JobControl&) { return m::BackupDataNow(folder); });
+    }
+    // Refused before anything was written: the reason is the whole message.
+    if (error.number == kErrLifecycleBusy || error.number == kErrBackupInStation) {
+        ShowMessage(error.description, MsgOk | MsgExclamation,
+                    QLatin1String(m::kBackupIncompleteTitle), true);
+        return;
     }
     if (error.isError()) {
         ShowMessage(m::BackupFailureText(error), MsgOk | MsgCritical,
@@ -591,15 +597,19 @@ void DefaultsWindow::clearAllData() {
         ShowFailure(QStringLiteral("The database could not be read; nothing was erased."), error);
         return;
     }
-    if (ShowMessage(m::ClearQuestion(scope), MsgYesNo | MsgQuestion,
+    if (ShowMessage(m::ClearQuestion(scope), kDestructiveQuestion,
                     QLatin1String(m::kConfirmationRequired), true) != AnswerYes)
         return;
     if (!m::IsEraseConfirmation(
             askText(QLatin1String(m::kClearConfirmation), QLatin1String(m::kConfirmationRequired))))
         return;
-    if (const StationError error =
-            RunUnderWaitCursor([](JobControl&) { return m::ClearAllData(); });
-        error.isError()) {
+    const StationError error = RunUnderWaitCursor([](JobControl&) { return m::ClearAllData(); });
+    if (error.number == kErrLifecycleBusy) {
+        ShowMessage(error.description, MsgOk | MsgExclamation,
+                    QLatin1String(m::kConfirmationRequired), true);
+        return;
+    }
+    if (error.isError()) {
         ShowFailure(QStringLiteral("The visits could not be deleted; nothing was erased."), error);
         return;
     }
