@@ -638,8 +638,13 @@ PGconn* connect(const ServerConfig& config, const QString& database, int busyTim
         keys << QByteArray(key);
         values << value.toUtf8();
     };
-    add("host", config.host);
-    add("port", QString::number(config.port));
+    const QStringList hosts = config.hosts();
+    add("host", hosts.join(QLatin1Char(',')));
+    add("port", config.ports.isEmpty() ? QString::number(config.port) : config.ports);
+    // A primary and its standbys: libpq tries them in order and keeps the one that takes writes,
+    // so a desk follows a promoted standby at its next connection.
+    if (hosts.size() > 1)
+        add("target_session_attrs", QStringLiteral("read-write"));
     add("dbname", database);
     if (!config.user.isEmpty())
         add("user", config.user);
