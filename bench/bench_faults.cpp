@@ -1,8 +1,9 @@
 // Long fault-injection runs: desks (threads, each with its own connection) swipe, check in, check
 // out and run the automatic logout on a throwaway PostgreSQL server through a proxy that cuts
-// their connections (inside COMMIT too), cuts them all at once, refuses new ones for a while, and
-// the server restarts once. Prints the faults injected, the operations by what each desk was told,
-// and every violation found in the server's rows afterwards; exits 1 when there is one.
+// their connections (inside COMMIT too), cuts them all at once, refuses new ones for a while; the
+// server restarts once, and later stops for good while its streaming standby is promoted. Prints
+// the faults injected, the operations by what each desk was told, and every violation found in the
+// server's rows afterwards; exits 1 when there is one.
 //   bench_faults [--faults N] [--desks N] [--seed S] [--seconds S]
 #include "benchsupport.h"
 #include "db/accessdatabase.h"
@@ -25,9 +26,13 @@ QString scriptPath() {
     return QStringLiteral(ZELKORA_SOURCE_DIR "/scripts/pg-test-server.sh");
 }
 
-bool runScript(const QString& action, const QString& dir, QString* output = nullptr) {
+bool runScript(const QString& action, const QString& dir, QString* output = nullptr,
+               const QString& standbyDir = {}) {
     QProcess script;
-    script.start(QStringLiteral("bash"), {scriptPath(), action, dir});
+    QStringList arguments{scriptPath(), action, dir};
+    if (!standbyDir.isEmpty())
+        arguments << standbyDir;
+    script.start(QStringLiteral("bash"), arguments);
     const bool ok = script.waitForFinished(120000) && script.exitCode() == 0;
     if (output)
         *output = QString::fromLocal8Bit(ok ? script.readAllStandardOutput()
@@ -77,6 +82,11 @@ int main(int argc, char* argv[]) {
     bench::check(db::ReadyDatabase(), "create schema");
     QString why;
 
+    const QString standbyDir = dir.path() + QStringLiteral("/standby");
+    QString standbyPort;
+    if (!runScript(QStringLiteral("standby"), serverDir, &standbyPort, standbyDir))
+        bench::fail("no standby could be started", standbyPort);
+
     faults::FaultRunOptions options;
     options.faults = parser.value(QStringLiteral("faults")).toInt();
     options.desks = parser.value(QStringLiteral("desks")).toInt();
@@ -86,12 +96,18 @@ int main(int argc, char* argv[]) {
         return runScript(QStringLiteral("halt"), serverDir, failure) &&
                runScript(QStringLiteral("resume"), serverDir, failure);
     };
+    options.standbyPort = standbyPort.toInt();
+    options.failover = [&serverDir, &standbyDir](QString* failure) {
+        return runScript(QStringLiteral("halt"), serverDir, failure) &&
+               runScript(QStringLiteral("promote"), standbyDir, failure);
+    };
     std::printf("fault injection: %d desks, %d faults, seed %llu\n", options.desks, options.faults,
                 static_cast<unsigned long long>(options.seed));
     faults::FaultRunFigures figures;
     const bool ran = faults::RunFaults(server, options, &figures, &why);
     db::ReleaseConnection();
     db::UseEmbedded();
+    runScript(QStringLiteral("stop"), standbyDir);
     runScript(QStringLiteral("stop"), serverDir);
     if (!ran)
         bench::fail("run", why);

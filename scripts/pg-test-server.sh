@@ -9,7 +9,8 @@
 #   pg-test-server.sh standby DIR SDIR
 #                                 a streaming standby of the running server of DIR: pg_basebackup
 #                                 -R into a new folder, started on another free port; writes
-#                                 SDIR/env as start does (stop, halt and resume take SDIR too)
+#                                 SDIR/env as start does (stop, halt and resume take SDIR too);
+#                                 the primary then commits synchronously to it
 #   pg-test-server.sh promote SDIR makes the standby of SDIR a primary that takes writes
 # The server refuses to run as root: as root, initdb and pg_ctl run as the postgres user.
 # Fails loudly when the server programs are missing (scripts/install-deps.sh installs them).
@@ -40,9 +41,10 @@ as_server() {
     fi
 }
 
-# fsync off: a test server's data need not survive a power cut.
+# fsync off: a test server's data need not survive a power cut. A standby tries its primary again
+# after 200 ms rather than 5 s.
 server_options() {
-    echo "-k $1 -h 127.0.0.1 -p $2 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300"
+    echo "-k $1 -h 127.0.0.1 -p $2 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300 -c wal_retrieve_retry_interval=200ms"
 }
 
 # Starts the server files of $1 (data in $1/data) on a free port and writes the env file $2;
@@ -98,6 +100,13 @@ standby)
         -X stream --no-sync --checkpoint=fast >"$data/basebackup.log" 2>&1 ||
         { cat "$data/basebackup.log" >&2; rm -rf "$data"; exit 1; }
     start_on_free_port "$data" "$standby/env"
+    # Synchronous replication from now on: a commit the primary reports is on the standby too, so
+    # a failover loses nothing a desk was told was stored. The role's setting outweighs the
+    # command line's synchronous_commit=off; the standby's copy of the configuration keeps no
+    # standby names, so once promoted it commits alone.
+    as_server "$bindir/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres -qAt \
+        -c "ALTER SYSTEM SET synchronous_standby_names = '*'" \
+        -c "ALTER ROLE postgres SET synchronous_commit = on" -c "SELECT pg_reload_conf()" >/dev/null
     ;;
 promote)
     data=$(sed -n 's/^ZELKORA_TEST_PG_DATA=//p' "$dir/env")

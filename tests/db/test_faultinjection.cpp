@@ -1,7 +1,8 @@
-// Several desks on one server through a proxy that cuts their connections at random points (right
+// Several desks on one site through a proxy that cuts their connections at random points (right
 // after COMMIT among them), cuts them all at once and refuses new ones for a while, with one
-// server restart: afterwards the server holds exactly what each desk was told. Runs only on the
-// server (a server of its own, restarted halfway); bench_faults runs it longer.
+// server restart and one failover to the site's standby: afterwards the server holds exactly
+// what each desk was told. Runs only on the server (servers of its own); bench_faults runs it
+// longer.
 #include "db/engine.h"
 #include "dbtestsupport.h"
 #include "faults/faultrun.h"
@@ -22,10 +23,14 @@ protected:
         db::UseServer(m_own);
         ASSERT_TRUE(db::CreateDeliveredDatabase(stationDir(), nullptr, &why)) << why.toStdString();
         ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
+        db::ServerConfig standby;
+        ASSERT_TRUE(m_standby.startStandbyOf(m_server, m_own, &standby, &why)) << why.toStdString();
+        m_standbyPort = standby.port;
     }
     void TearDown() override {
         db::ReleaseConnection();
         if (m_shared.isServer()) {
+            m_standby.stop();
             m_server.stop();
             db::UseServer(m_shared);
         }
@@ -35,9 +40,11 @@ protected:
     db::ServerConfig m_shared;
     db::ServerConfig m_own;
     test::OwnPgServer m_server;
+    test::OwnPgServer m_standby;
+    int m_standbyPort = 0;
 };
 
-TEST_F(FaultInjectionTest, EveryDeskIsToldWhatTheServerHoldsThroughCutsAndARestart) {
+TEST_F(FaultInjectionTest, EveryDeskIsToldWhatTheServerHoldsThroughCutsARestartAndAFailover) {
     faults::FaultRunOptions options;
     options.desks = 4;
     options.faults = 200;
@@ -50,6 +57,14 @@ TEST_F(FaultInjectionTest, EveryDeskIsToldWhatTheServerHoldsThroughCutsAndAResta
         *why = QStringLiteral("halt or resume failed");
         return false;
     };
+    options.standbyPort = m_standbyPort;
+    options.failover = [this](QString* why) {
+        if (m_server.run(QStringLiteral("halt")) == 0 &&
+            m_standby.run(QStringLiteral("promote")) == 0)
+            return true;
+        *why = QStringLiteral("halt or promote failed");
+        return false;
+    };
     faults::FaultRunFigures figures;
     QString why;
     ASSERT_TRUE(faults::RunFaults(m_own, options, &figures, &why)) << why.toStdString();
@@ -60,6 +75,7 @@ TEST_F(FaultInjectionTest, EveryDeskIsToldWhatTheServerHoldsThroughCutsAndAResta
     // The run did what it is for: every kind of fault, every kind of operation.
     EXPECT_GE(figures.faults, options.faults) << shown;
     EXPECT_EQ(figures.restarts, 1) << shown;
+    EXPECT_EQ(figures.failovers, 1) << shown;
     EXPECT_GT(figures.proxy.cutAfterCommit, 0) << shown;
     EXPECT_GT(figures.proxy.cutAllEvents, 0) << shown;
     for (const char* kind : {"check-in", "swipe", "check-out", "automatic logout"}) {

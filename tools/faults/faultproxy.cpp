@@ -67,7 +67,9 @@ struct Connection {
 } // namespace
 
 struct FaultProxy::State {
-    int listener = -1;
+    int listener = -1; // -1 while connections are refused
+    int port = 0;
+    std::int64_t listenAgainAt = 0; // when a closed listener opens again
     int wake = -1; // an eventfd the other threads write to interrupt the proxy's poll
 
     std::mutex mutex; // guards the target and the random cuts
@@ -79,7 +81,7 @@ struct FaultProxy::State {
     std::atomic<std::int64_t> refuseUntil{0};
 
     std::atomic<std::int64_t> connections{0}, cutConnections{0}, cutAllEvents{0}, cutBefore{0},
-        cutAfter{0}, cutAfterCommit{0}, refused{0}, commits{0};
+        cutAfter{0}, cutAfterCommit{0}, refused{0}, targetDown{0}, commits{0};
 
     std::vector<Connection> open; // the proxy thread's alone
 
@@ -103,26 +105,64 @@ struct FaultProxy::State {
         close(c);
     }
 
-    void accept() {
-        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            return;
-        if (nowMs() < refuseUntil.load()) {
-            refused.fetch_add(1);
-            ::close(client);
-            return;
+    // Listens on `port` (0: a free one, then kept); false when it cannot.
+    bool listen() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        socklen_t size = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener, 128) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            if (listener >= 0)
+                ::close(listener);
+            listener = -1;
+            return false;
         }
+        port = ntohs(address.sin_port);
+        return true;
+    }
+
+    // Refuses new connections as a server that is away does: nothing listens on the port, so a
+    // desk's connect fails at once and libpq goes on to the next host of its list. (A connection
+    // accepted and closed would instead end libpq's whole attempt.)
+    void stopListening(std::int64_t until) {
+        if (listener >= 0)
+            ::close(listener);
+        listener = -1;
+        listenAgainAt = until;
+    }
+
+    // A connection to the server, or -1 when it is away.
+    int connectTarget() {
         sockaddr_in to{};
         {
             std::lock_guard lock(mutex);
             to = target;
         }
         const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-            // The server is away (restarting): the desk finds the same as without the proxy.
-            if (server >= 0)
-                ::close(server);
+        if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+            return server;
+        if (server >= 0)
+            ::close(server);
+        return -1;
+    }
+
+    void accept() {
+        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        const int server = connectTarget();
+        if (server < 0) {
+            // The server is away (restarting, or stopped for good): from now on the desks find
+            // the port as they would find the server's, refusing, until it answers again.
             ::close(client);
+            targetDown.fetch_add(1);
+            stopListening(nowMs() + 100);
             return;
         }
         setTimeouts(client);
@@ -220,21 +260,13 @@ FaultProxy::~FaultProxy() {
 bool FaultProxy::start(const QString& host, int port, QString* why) {
     setTarget(host, port);
     State& s = *m_state;
-    s.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0; // a free port
-    socklen_t size = sizeof address;
-    if (s.listener < 0 || ::bind(s.listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(s.listener, 128) != 0 ||
-        ::getsockname(s.listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (!s.listen()) {
         *why = QStringLiteral("the proxy cannot listen: %1")
                    .arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     s.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_port = ntohs(address.sin_port);
+    m_port = s.port;
     m_running = true;
     m_thread = std::thread([this] { run(); });
     return true;
@@ -248,7 +280,8 @@ void FaultProxy::stop() {
     for (Connection& c : m_state->open)
         m_state->close(c);
     m_state->open.clear();
-    ::close(m_state->listener);
+    if (m_state->listener >= 0)
+        ::close(m_state->listener);
     ::close(m_state->wake);
     m_state->listener = m_state->wake = -1;
 }
@@ -267,6 +300,7 @@ void FaultProxy::cutAll() {
 
 void FaultProxy::refuseFor(int milliseconds) {
     m_state->refuseUntil.store(nowMs() + milliseconds);
+    m_state->poke();
 }
 
 void FaultProxy::setRandomCuts(double before, double after, double commit, std::uint64_t seed) {
@@ -275,6 +309,19 @@ void FaultProxy::setRandomCuts(double before, double after, double commit, std::
     m_state->after = after;
     m_state->commit = commit;
     m_state->random.seed(seed);
+}
+
+FaultProxy::Figures& FaultProxy::Figures::operator+=(const Figures& other) {
+    connections += other.connections;
+    cutConnections += other.cutConnections;
+    cutAllEvents += other.cutAllEvents;
+    cutBefore += other.cutBefore;
+    cutAfter += other.cutAfter;
+    cutAfterCommit += other.cutAfterCommit;
+    refused += other.refused;
+    targetDown += other.targetDown;
+    commits += other.commits;
+    return *this;
 }
 
 FaultProxy::Figures FaultProxy::figures() const {
@@ -287,6 +334,7 @@ FaultProxy::Figures FaultProxy::figures() const {
     f.cutAfter = s.cutAfter.load();
     f.cutAfterCommit = s.cutAfterCommit.load();
     f.refused = s.refused.load();
+    f.targetDown = s.targetDown.load();
     f.commits = s.commits.load();
     return f;
 }
@@ -296,6 +344,18 @@ void FaultProxy::run() {
     std::vector<pollfd> fds;
     char buffer[65536];
     while (m_running.load()) {
+        if (s.listener >= 0 && nowMs() < s.refuseUntil.load()) {
+            s.refused.fetch_add(1);
+            s.stopListening(s.refuseUntil.load());
+        } else if (s.listener < 0 && nowMs() >= s.listenAgainAt) {
+            const int probe = s.connectTarget();
+            if (probe >= 0) {
+                ::close(probe);
+                s.listen();
+            } else {
+                s.listenAgainAt = nowMs() + 100;
+            }
+        }
         fds.clear();
         fds.push_back({s.listener, POLLIN, 0});
         fds.push_back({s.wake, POLLIN, 0});
@@ -303,7 +363,7 @@ void FaultProxy::run() {
             fds.push_back({c.client, POLLIN, 0});
             fds.push_back({c.server, POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR)
+        if (::poll(fds.data(), fds.size(), 20) < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {
             std::uint64_t count = 0;
@@ -338,7 +398,7 @@ void FaultProxy::run() {
                 s.close(c);
         }
         std::erase_if(s.open, [](const Connection& c) { return c.client < 0; });
-        if (fds[0].revents & POLLIN)
+        if (s.listener >= 0 && (fds[0].revents & POLLIN))
             s.accept();
     }
 }

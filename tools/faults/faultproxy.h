@@ -34,7 +34,7 @@ public:
 
     // Cuts every open connection at once.
     void cutAll();
-    // Closes every new connection at once for `milliseconds`.
+    // Refuses new connections for `milliseconds`: nothing listens on the port meanwhile.
     void refuseFor(int milliseconds);
     // From now on each message a desk sends is cut before the server gets it with probability
     // `before`, or right after with probability `after`; a COMMIT right after with probability
@@ -48,8 +48,10 @@ public:
         std::int64_t cutBefore = 0;      // random cuts before a message reached the server
         std::int64_t cutAfter = 0;       // random cuts right after one, COMMIT excluded
         std::int64_t cutAfterCommit = 0; // cuts right after a COMMIT reached the server
-        std::int64_t refused = 0;        // connections refused
+        std::int64_t refused = 0;        // refusal windows begun
+        std::int64_t targetDown = 0;     // connections the server did not take
         std::int64_t commits = 0;        // COMMIT messages forwarded
+        Figures& operator+=(const Figures& other);
     };
     Figures figures() const;
 

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <atomic>
 #include <chrono>
@@ -383,24 +384,37 @@ bool RunFaults(const db::ServerConfig& server, const FaultRunOptions& options,
     db::UseServer(server);
     if (!prepare(options, why))
         return false;
-    FaultProxy proxy;
-    if (!proxy.start(server.hosts().value(0), server.port, why))
-        return false;
+    // One proxy for each server: the desks' connections to either are cut alike.
+    std::vector<std::unique_ptr<FaultProxy>> proxies;
+    QStringList ports;
+    for (const int port : {server.port, options.standbyPort}) {
+        if (port <= 0)
+            continue;
+        proxies.push_back(std::make_unique<FaultProxy>());
+        if (!proxies.back()->start(server.hosts().value(0), port, why))
+            return false;
+        // Cuts of single connections: mostly right after a COMMIT reached the server, where the
+        // desk cannot know whether it was stored.
+        proxies.back()->setRandomCuts(0.004, 0.004, 0.12, options.seed + proxies.size());
+        ports << QString::number(proxies.back()->port());
+    }
     db::ServerConfig throughProxy = server;
-    throughProxy.host = QStringLiteral("127.0.0.1");
-    throughProxy.port = proxy.port();
-    throughProxy.ports.clear();
+    throughProxy.host = QStringList(ports.size(), QStringLiteral("127.0.0.1")).join(u',');
+    throughProxy.setPorts(ports.join(u','));
     throughProxy.connectTimeoutSeconds = 2;
     db::ReleaseConnection();
     db::UseServer(throughProxy);
+    auto proxyFigures = [&proxies] {
+        FaultProxy::Figures sum;
+        for (const auto& proxy : proxies)
+            sum += proxy->figures();
+        return sum;
+    };
 
     DeskClock clock;
     Clock::install(&clock);
     Shared shared;
     shared.options = &options;
-    // Cuts of single connections: mostly right after a COMMIT reached the server, where the desk
-    // cannot know whether it was stored.
-    proxy.setRandomCuts(0.004, 0.004, 0.12, options.seed);
     std::vector<std::vector<Operation>> results(static_cast<size_t>(options.desks));
     std::vector<std::thread> desks;
     const auto start = std::chrono::steady_clock::now();
@@ -411,31 +425,44 @@ bool RunFaults(const db::ServerConfig& server, const FaultRunOptions& options,
 
     std::mt19937_64 random(options.seed ^ 0x5eed);
     bool restarted = !options.restartServer;
-    QString restartFailure;
+    bool failedOver = !options.failover || options.standbyPort <= 0;
+    QString failure;
     auto injected = [&] {
-        const FaultProxy::Figures f = proxy.figures();
-        return f.cutConnections + figures->refusalWindows + figures->restarts;
+        return proxyFigures().cutConnections + figures->refusalWindows + figures->restarts +
+               figures->failovers;
     };
     for (;;) {
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 120)(random)));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (injected() >= options.faults || seconds >= options.maxSeconds)
+        if (injected() >= options.faults || seconds >= options.maxSeconds || !failure.isEmpty())
             break;
         if (!restarted && injected() >= options.faults / 2) {
             restarted = true;
-            if (options.restartServer(&restartFailure))
+            if (options.restartServer(&failure))
                 ++figures->restarts;
+            else
+                failure = QStringLiteral("the server did not restart: ") + failure;
+            continue;
+        }
+        if (!failedOver && injected() >= options.faults * 3 / 4) {
+            failedOver = true;
+            if (options.failover(&failure))
+                ++figures->failovers;
+            else
+                failure = QStringLiteral("the standby did not take over: ") + failure;
             continue;
         }
         const int pick = std::uniform_int_distribution<int>(0, 9)(random);
-        if (pick < 3) {
-            proxy.cutAll();
-        } else if (pick == 3) {
-            proxy.refuseFor(std::uniform_int_distribution<int>(50, 300)(random));
-            ++figures->refusalWindows;
+        for (const auto& proxy : proxies) {
+            if (pick < 3)
+                proxy->cutAll();
+            else if (pick == 3)
+                proxy->refuseFor(std::uniform_int_distribution<int>(50, 300)(random));
         }
+        if (pick == 3)
+            ++figures->refusalWindows;
     }
     shared.stop = true;
     for (std::thread& desk : desks)
@@ -443,12 +470,13 @@ bool RunFaults(const db::ServerConfig& server, const FaultRunOptions& options,
     figures->seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Clock::install(nullptr);
-    proxy.stop();
-    figures->proxy = proxy.figures();
-    figures->faults = figures->proxy.cutConnections + figures->refusalWindows + figures->restarts;
+    for (const auto& proxy : proxies)
+        proxy->stop();
+    figures->proxy = proxyFigures();
+    figures->faults = injected();
     figures->readsFailed = shared.readsFailed.load();
-    if (!restartFailure.isEmpty()) {
-        *why = QStringLiteral("the server did not restart: ") + restartFailure;
+    if (!failure.isEmpty()) {
+        *why = failure;
         return false;
     }
 
@@ -457,12 +485,20 @@ bool RunFaults(const db::ServerConfig& server, const FaultRunOptions& options,
         operations.insert(operations.end(), desk.begin(), desk.end());
     for (const Operation& op : operations) {
         ++figures->operations[kindName(op.kind)][op.told];
-        if (op.told == Told::NotStored || op.told == Told::Unknown)
+        if (op.told == Told::NotStored || op.told == Told::Unknown) {
             ++figures->errors[op.error];
+            static const QRegularExpression place(QStringLiteral("[0-9.]+:[0-9,.:]+/\\w+"));
+            ++figures
+                  ->reasons[QString(op.description).replace(place, QStringLiteral("S")).left(600)];
+        }
     }
-    // The check reads the server itself, not through the proxy.
+    // The check reads the server itself (the promoted standby after a failover), not through
+    // the proxy.
+    db::ServerConfig direct = server;
+    if (figures->failovers > 0)
+        direct.port = options.standbyPort;
     db::ReleaseConnection();
-    db::UseServer(server);
+    db::UseServer(direct);
     return check(operations, figures, why);
 }
 
@@ -476,10 +512,12 @@ QString FormatFigures(const FaultRunFigures& f) {
                  .arg(f.proxy.cutAfter)
                  .arg(f.proxy.cutAfterCommit)
                  .arg(f.proxy.cutAllEvents);
-    lines << QStringLiteral("  refusal windows: %1 (connections refused %2); server restarts: %3")
+    lines << QStringLiteral("  refusal windows: %1; server restarts: %2; failovers: %3; "
+                            "connections the server did not take: %4")
                  .arg(f.refusalWindows)
-                 .arg(f.proxy.refused)
-                 .arg(f.restarts);
+                 .arg(f.restarts)
+                 .arg(f.failovers)
+                 .arg(f.proxy.targetDown);
     lines << QStringLiteral("  connections forwarded: %1, COMMITs forwarded: %2")
                  .arg(f.proxy.connections)
                  .arg(f.proxy.commits);
@@ -503,6 +541,8 @@ QString FormatFigures(const FaultRunFigures& f) {
     lines << QStringLiteral("  errors told: %1; look-ups failed: %2")
                  .arg(errors.join(QStringLiteral(", ")))
                  .arg(f.readsFailed);
+    for (const auto& [reason, count] : f.reasons)
+        lines << QStringLiteral("    x%1 %2").arg(count).arg(reason);
     lines << QStringLiteral("violations: %1").arg(f.violations.size());
     for (const QString& violation : f.violations)
         lines << QStringLiteral("  ") + violation;

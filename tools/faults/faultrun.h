@@ -21,6 +21,12 @@ struct FaultRunOptions {
     int cards = 12;         // the card numbers the desks swipe, shared by every desk
     // Stops the server and starts it again; called once, halfway through. Empty: no restart.
     std::function<bool(QString* why)> restartServer;
+    // A streaming standby of the server, on this port of the same host: the desks list both
+    // (each through a proxy of its own) and connect to whichever takes writes. 0: none.
+    int standbyPort = 0;
+    // Stops the server for good and promotes the standby; called once, at three quarters of
+    // the faults. The check then reads the standby.
+    std::function<bool(QString* why)> failover;
 };
 
 // What the desk was told of one operation.
@@ -32,19 +38,21 @@ enum class Told {
 };
 
 struct FaultRunFigures {
-    FaultProxy::Figures proxy;
-    std::int64_t faults = 0;         // connections cut + refusal windows + server restarts
+    FaultProxy::Figures proxy; // of both proxies with a standby
+    std::int64_t faults = 0;   // connections cut + refusal windows + server restarts + failovers
     std::int64_t refusalWindows = 0; // times new connections were refused for a while
     std::int64_t restarts = 0;       // server restarts
+    std::int64_t failovers = 0;      // standbys promoted after their primary stopped
     double seconds = 0;
     // Operations by kind ("check-in", "swipe", "check-out", "automatic logout") and what the desk
     // was told.
     std::map<QString, std::map<Told, std::int64_t>> operations;
-    std::int64_t unknownLanded = 0;      // writes told as unknown that the server holds
-    std::int64_t unknownAbsent = 0;      // writes told as unknown that it does not
-    std::int64_t readsFailed = 0;        // look-ups of an open visit to check out that failed
-    std::map<long, std::int64_t> errors; // the error numbers of failed operations
-    QStringList violations;              // each with the operation or row it concerns
+    std::int64_t unknownLanded = 0;          // writes told as unknown that the server holds
+    std::int64_t unknownAbsent = 0;          // writes told as unknown that it does not
+    std::int64_t readsFailed = 0;            // look-ups of an open visit to check out that failed
+    std::map<long, std::int64_t> errors;     // the error numbers of failed operations
+    std::map<QString, std::int64_t> reasons; // their descriptions, server addresses left out
+    QStringList violations;                  // each with the operation or row it concerns
 };
 
 // Runs the desks, each a thread with its own data-layer connection, through a proxy in front of
