@@ -8,6 +8,9 @@
 #include "faults/faultrun.h"
 #include "ownpgserver.h"
 
+#include <chrono>
+#include <thread>
+
 namespace zelkora {
 namespace {
 
@@ -86,6 +89,34 @@ TEST_F(FaultInjectionTest, EveryDeskIsToldWhatTheServerHoldsThroughCutsARestartA
             << kind << "\n"
             << shown;
     }
+}
+
+// A connection cut between two calls of a burst, too soon after the first for the server to be
+// asked, is noticed before the next call uses it: that call works on a new connection.
+TEST_F(FaultInjectionTest, AConnectionCutWithinABurstIsNotUsedAgain) {
+    faults::FaultProxy proxy;
+    QString why;
+    ASSERT_TRUE(proxy.start(m_own.host, m_own.port, &why)) << why.toStdString();
+    db::ServerConfig throughProxy = m_own;
+    throughProxy.port = proxy.port();
+    db::ReleaseConnection();
+    db::UseServer(throughProxy);
+    const auto count = [] {
+        db::RecordSet rows;
+        return db::RunSQLReturnRS(QStringLiteral("SELECT COUNT(*) FROM Labels"), &rows);
+    };
+    for (int round = 1; round <= 5; ++round) {
+        ASSERT_FALSE(count().isError());
+        proxy.cutAll();
+        while (proxy.figures().cutAllEvents < round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const StationError next = count();
+        EXPECT_FALSE(next.isError()) << round << ": " << next;
+    }
+    EXPECT_EQ(proxy.figures().connections, 6);
+    db::ReleaseConnection();
+    db::UseServer(m_own);
 }
 
 } // namespace
