@@ -32,9 +32,7 @@ QString EffectiveTlsMode(const QString& chosen, const QString& caFile) {
 ServerConfig DatabaseSettings() {
     ServerConfig config;
     config.host = setting("DatabaseHost").trimmed();
-    bool ok = false;
-    const int port = setting("DatabasePort").trimmed().toInt(&ok);
-    config.port = ok && port > 0 && port < 65536 ? port : 5432;
+    config.setPorts(setting("DatabasePort"));
     config.database = setting("DatabaseName").trimmed();
     config.user = setting("DatabaseUser").trimmed();
     // No password of the program's own: one known to every site would be no secret.

@@ -7,9 +7,11 @@ namespace zelkora::db {
 
 // The station's database as its settings name it (keys "DatabaseHost", "DatabasePort",
 // "DatabaseName", "DatabaseUser", "DatabasePassword", "DatabaseTLS"; settingtable::kDatabase).
-// An empty host is the embedded SQLite file. The password: the setting's; without one, none is
-// sent (~/.pgpass, PGPASSFILE, or the server's own sign-in decide). TLS "require" unless the
-// settings say otherwise, "verify-full" when a CA file ("DatabaseCAFile") is given.
+// An empty host is the embedded SQLite file; a primary and its standbys are listed
+// with commas ("db1,db2"), their ports too when they differ ("5432,5433"). The password: the
+// setting's; without one, none is sent (~/.pgpass, PGPASSFILE, or the server's own sign-in decide).
+// TLS "require" unless the settings say otherwise, "verify-full" when a CA file ("DatabaseCAFile")
+// is given.
 ServerConfig DatabaseSettings();
 
 // The TLS mode the connection uses for the mode `chosen` in the settings and a CA file: "require"

@@ -21,8 +21,44 @@ std::atomic<std::thread::id> g_holder;
 
 } // namespace
 
+QStringList ServerConfig::hosts() const {
+    QStringList list = host.split(QLatin1Char(','));
+    for (QString& name : list)
+        name = name.trimmed();
+    return list;
+}
+
 QString ServerConfig::describe() const {
-    return host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + database;
+    const QStringList names = hosts();
+    const QStringList numbers = ports.split(QLatin1Char(','));
+    QStringList places;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        places << names.at(i) + QLatin1Char(':') +
+                      (ports.isEmpty() ? QString::number(port) : numbers.value(i).trimmed());
+    return places.join(QLatin1Char(',')) + QLatin1Char('/') + database;
+}
+
+bool ServerConfig::setPorts(const QString& text) {
+    QList<int> numbers;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int number = part.trimmed().toInt(&ok);
+        if (!ok || number <= 0 || number > 65535) {
+            port = 5432;
+            ports.clear();
+            return false;
+        }
+        numbers << number;
+    }
+    port = numbers.first();
+    ports.clear();
+    if (numbers.size() > 1) {
+        QStringList list;
+        for (const int number : numbers)
+            list << QString::number(number);
+        ports = list.join(QLatin1Char(','));
+    }
+    return true;
 }
 
 void UseServer(const ServerConfig& config) {

@@ -4,6 +4,7 @@
 #include "util/error.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace zelkora::db {
@@ -32,8 +33,13 @@ struct WriteScope {
 
 // Where a station's PostgreSQL server is. An empty host means the embedded SQLite file.
 struct ServerConfig {
-    QString host; // name, address, or a folder holding the server's socket
-    int port = 5432;
+    // Name, address, or a folder holding the server's socket. A site with a primary and its
+    // standbys lists them all, separated by commas: the desk connects to whichever of them takes
+    // writes, so after a standby is promoted every desk finds it at its next connection.
+    QString host;
+    int port = 5432; // the port of every host, unless `ports` names one each
+    // One port for each host, separated by commas, when they differ; empty: `port` for all.
+    QString ports;
     QString database = QStringLiteral("zelkora");
     QString user = QStringLiteral("zelkora");
     // The password; a null text leaves it to ~/.pgpass (or PGPASSFILE).
@@ -45,8 +51,13 @@ struct ServerConfig {
     int connectTimeoutSeconds = 5;
 
     bool isServer() const { return !host.isEmpty(); }
-    // "host:port/database" for messages.
+    // The hosts of `host`, without blanks.
+    QStringList hosts() const;
+    // "host:port/database" for messages; "host1:port1,host2:port2/database" for several hosts.
     QString describe() const;
+    // Takes the port setting `text`: one port, or one for each host separated by commas. False
+    // (and the default port for all) when a port is no number from 1 to 65535.
+    bool setPorts(const QString& text);
     bool operator==(const ServerConfig&) const = default;
 };
 

@@ -14,6 +14,7 @@
 #include <QTime>
 #include <QVarLengthArray>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <utility>
 
 namespace zelkora::db {
@@ -296,8 +297,13 @@ public:
             m_clock.start();
         const bool quiet = now - m_lastAnswer > kQuietMs;
         m_lastAnswer = now;
-        if (!quiet || connectionLost(m_conn))
-            return usable();
+        if (connectionLost(m_conn))
+            return false;
+        // Within a burst, a connection closed by the server or the network since the last call
+        // has something to read while idle (its end, or the server's last word): asked then too.
+        pollfd idle{PQsocket(m_conn), POLLIN, 0};
+        if (!quiet && ::poll(&idle, 1, 0) == 0)
+            return true;
         PGresult* result = PQexec(m_conn, "");
         const bool ok = result && PQresultStatus(result) == PGRES_EMPTY_QUERY;
         PQclear(result);
@@ -638,8 +644,13 @@ PGconn* connect(const ServerConfig& config, const QString& database, int busyTim
         keys << QByteArray(key);
         values << value.toUtf8();
     };
-    add("host", config.host);
-    add("port", QString::number(config.port));
+    const QStringList hosts = config.hosts();
+    add("host", hosts.join(QLatin1Char(',')));
+    add("port", config.ports.isEmpty() ? QString::number(config.port) : config.ports);
+    // A primary and its standbys: libpq tries them in order and keeps the one that takes writes,
+    // so a desk follows a promoted standby at its next connection.
+    if (hosts.size() > 1)
+        add("target_session_attrs", QStringLiteral("read-write"));
     add("dbname", database);
     if (!config.user.isEmpty())
         add("user", config.user);

@@ -35,16 +35,9 @@ public:
             return false;
         }
         m_started = true;
-        QFile env(m_dir.path() + QStringLiteral("/env"));
-        if (!env.open(QIODevice::ReadOnly)) {
-            *why = QStringLiteral("the server's env file cannot be read");
-            return false;
-        }
         *own = shared;
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            if (line.startsWith("ZELKORA_TEST_PG_PORT="))
-                own->port = line.mid(21).toInt();
-        }
+        if (!readPort(&own->port, why))
+            return false;
         StationError error;
         if (!db::PgAdminExecute(*own, QStringLiteral("postgres"),
                                 QStringLiteral("CREATE DATABASE station"), &error)) {
@@ -55,7 +48,28 @@ public:
         return true;
     }
 
-    // The test server script's `action` on this server ("halt", "resume"); its exit code.
+    // Starts this server as a streaming standby of the running `primary`, whose settings are
+    // `primaryConfig`: `own` becomes those settings on this server's port. False with `why`
+    // when that failed.
+    bool startStandbyOf(const OwnPgServer& primary, const db::ServerConfig& primaryConfig,
+                        db::ServerConfig* own, QString* why) {
+        if (!m_dir.isValid()) {
+            *why = QStringLiteral("no temporary folder for the standby");
+            return false;
+        }
+        if (QProcess::execute(QStringLiteral("bash"),
+                              {QStringLiteral(PG_TEST_SERVER), QStringLiteral("standby"),
+                               primary.m_dir.path(), m_dir.path()}) != 0) {
+            *why = QStringLiteral("the standby did not start");
+            return false;
+        }
+        m_started = true;
+        *own = primaryConfig;
+        return readPort(&own->port, why);
+    }
+
+    // The test server script's `action` on this server ("halt", "resume", "promote" for a
+    // standby); its exit code.
     int run(const QString& action) {
         return QProcess::execute(QStringLiteral("bash"),
                                  {QStringLiteral(PG_TEST_SERVER), action, m_dir.path()});
@@ -69,6 +83,19 @@ public:
     }
 
 private:
+    bool readPort(int* port, QString* why) const {
+        QFile env(m_dir.path() + QStringLiteral("/env"));
+        if (!env.open(QIODevice::ReadOnly)) {
+            *why = QStringLiteral("the server's env file cannot be read");
+            return false;
+        }
+        for (const QByteArray& line : env.readAll().split('\n')) {
+            if (line.startsWith("ZELKORA_TEST_PG_PORT="))
+                *port = line.mid(21).toInt();
+        }
+        return true;
+    }
+
     QTemporaryDir m_dir;
     bool m_started = false;
 };

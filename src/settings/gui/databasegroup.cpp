@@ -12,6 +12,8 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 namespace zelkora {
 
@@ -41,8 +43,11 @@ DatabaseGroup::DatabaseGroup(QWidget* parent)
     , m_caFile(line(this, "txtDatabaseCAFile"))
     , m_test(new QPushButton(QStringLiteral("Test connection"), this)) {
     setObjectName(QStringLiteral("fraDatabase"));
-    m_host->setPlaceholderText(QStringLiteral("none: this station's own file"));
-    m_port->setInputMask(QStringLiteral("00000"));
+    m_host->setPlaceholderText(
+        QStringLiteral("none: this station's own file; a primary and its standbys: db1,db2"));
+    // One port, or one for each of several hosts (a primary and its standbys).
+    m_port->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{1,5}( *, *[0-9]{1,5})*")), m_port));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(QStringLiteral("none: ~/.pgpass or the server's sign-in"));
     m_caFile->setPlaceholderText(QStringLiteral("none: encrypted, certificate not checked"));
@@ -100,9 +105,7 @@ void DatabaseGroup::testConnection() {
                     MsgOk | MsgInformation, {}, true);
         return;
     }
-    config.port = m_port->text().trimmed().toInt();
-    if (config.port <= 0)
-        config.port = 5432;
+    config.setPorts(m_port->text());
     config.database = m_database->text().trimmed();
     config.user = m_user->text().trimmed();
     const QString password =
