@@ -136,26 +136,27 @@ StationError RunAutoLogout() {
     if (settings.value(labelKey(1, "AutoLogoutType")).isEmpty())
         return {};
     const QString now = db::DateText(Clock::current().now());
-    for (int label = 1; label <= 7; ++label) {
-        const QString type = settings.value(labelKey(label, "AutoLogoutType"));
-        const QString time = settings.value(labelKey(label, "AutoLogoutTime"));
-        const std::optional<AutoLogoutRule> rule = ParseAutoLogoutRule(label, type, time);
-        if (!rule) {
-            const int kind = ruleType(type);
-            if (kind == 1 || kind == 2)
-                WriteLog(QStringLiteral("RunAutoLogout: unreadable time \"") + time +
-                         QStringLiteral("\" for label type ") + QString::number(label));
-            continue;
+    // Every rule in one transaction, under the write lock every other change of visits takes: a
+    // swipe or a check-out at another desk never closes a visit in between (each closes only what
+    // is still open), and a failure leaves nothing half done, so "nothing was stored" is true.
+    return db::RunInTransaction([&]() -> StationError {
+        for (int label = 1; label <= 7; ++label) {
+            const QString type = settings.value(labelKey(label, "AutoLogoutType"));
+            const QString time = settings.value(labelKey(label, "AutoLogoutTime"));
+            const std::optional<AutoLogoutRule> rule = ParseAutoLogoutRule(label, type, time);
+            if (!rule) {
+                const int kind = ruleType(type);
+                if (kind == 1 || kind == 2)
+                    WriteLog(QStringLiteral("RunAutoLogout: unreadable time \"") + time +
+                             QStringLiteral("\" for label type ") + QString::number(label));
+                continue;
+            }
+            const AutoLogoutStatement update = BuildAutoLogoutStatement(*rule, now);
+            if (StationError error = db::RunSQL(update.sql, update.values); error.isError())
+                return error;
         }
-        const AutoLogoutStatement update = BuildAutoLogoutStatement(*rule, now);
-        // The write lock every other change of visits takes: a swipe or a check-out at another
-        // desk never closes a visit in between (each closes only what is still open).
-        if (StationError error =
-                db::RunInTransaction([&update] { return db::RunSQL(update.sql, update.values); });
-            error.isError())
-            return error;
-    }
-    return {};
+        return {};
+    });
 }
 
 } // namespace zelkora

@@ -137,8 +137,9 @@ StationError resultError(PGconn* conn, const PGresult* result, const QString& sq
                                                : PQerrorMessage(conn));
     if (message.isEmpty())
         message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    if (sqlState.startsWith(QLatin1String("28")) || sqlState == QLatin1String("57P01") ||
-        sqlState == QLatin1String("57P02") || sqlState == QLatin1String("57P03"))
+    if (sqlState.startsWith(QLatin1String("28")) || sqlState == QLatin1String("25006") ||
+        sqlState == QLatin1String("57P01") || sqlState == QLatin1String("57P02") ||
+        sqlState == QLatin1String("57P03"))
         return ServerConnectError(config, message, sqlState);
     if (connectionLost(conn) || sqlState.startsWith(QLatin1String("08")))
         return ServerLostError(config, message);
@@ -717,6 +718,18 @@ StationError ServerConnectError(const ServerConfig& config, const QString& reaso
                 QStringLiteral("The station and the database server %1 could not agree on an "
                                "encrypted connection (%2). Check TLS in Default Settings > "
                                "Database, or ask the server's administrator. Nothing was stored.")
+                    .arg(server, why),
+                kEngine};
+    // A standby that has not taken over yet (or the only server left is one): it answers, but
+    // takes no changes.
+    const bool readOnly = sqlState == QLatin1String("25006") ||
+                          why.contains(QLatin1String("read-only")) ||
+                          why.contains(QLatin1String("hot standby"));
+    if (readOnly)
+        return {kErrServerDown,
+                QStringLiteral("The database server %1 takes no changes at the moment: it is a "
+                               "standby that has not taken over yet (%2). Nothing was stored; try "
+                               "again in a minute.")
                     .arg(server, why),
                 kEngine};
     const bool stopping =

@@ -122,6 +122,9 @@ TEST_F(FailoverTest, AfterTheStandbyIsPromotedTheDeskWritesThereWithNothingLostO
         EXPECT_TRUE(between.description.contains(QStringLiteral("Nothing was stored")))
             << call << ": " << between;
     }
+    // Once the desk's new connection finds only the standby, the message says that is why.
+    EXPECT_TRUE(checkIn(QStringLiteral("Between"))
+                    .description.contains(QStringLiteral("standby that has not taken over yet")));
 
     ASSERT_EQ(m_standby.run(QStringLiteral("promote")), 0);
     // The next action works on the new primary without a restart; at most one call before it
