@@ -386,7 +386,8 @@ StationError FindPerson(const QString& name, const QString& card, PersonRecords*
         visit.card = text(rows.value(row, 8));
         visit.match = matchOf(rows.value(row, 9));
         visit.ticked = tickedByDefault(visit.match);
-        visit.pictures = pictures.value(visit.id);
+        // A file of another person under this ID (from before a restore, say) is never theirs.
+        visit.pictures = db::PicturesBelongingTo(pictures.value(visit.id), visit.id, visit.name);
         found->visits.append(visit);
     }
     found->truncated = rows.rowCount() > kPersonVisitLimit;
@@ -536,12 +537,17 @@ StationError ErasePerson(const PersonRecords& records, EraseCounts* counts) {
         done = {};
         return error;
     }
-    // The pictures now: the visits are gone for good. A fresh look finds any saved since.
+    // The pictures now: the visits are gone for good. A fresh look finds any saved since; only
+    // those named for the erased visit's person go.
+    QHash<qint64, QString> names;
+    for (const PersonVisit& v : records.visits)
+        names.insert(v.id, v.name);
     for (const qint64 id : std::as_const(deleted)) {
-        QStringList names;
+        QStringList pictures;
         int removed = 0;
-        if (!db::PicturesOfVisit(id, &names).isError() &&
-            !db::RemovePictures(names, &removed).isError())
+        if (!db::PicturesOfVisit(id, &pictures).isError() &&
+            !db::RemovePictures(db::PicturesBelongingTo(pictures, id, names.value(id)), &removed)
+                 .isError())
             done.pictures += removed;
     }
     const StationError kept = finishErasure(&done);

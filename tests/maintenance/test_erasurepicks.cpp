@@ -234,6 +234,32 @@ TEST_F(ErasurePicksTest, APickedRowThatChangedSinceTheSearchStays) {
 
 // ---- The copies a restore kept
 
+// Another person's picture under the same visit ID (left in the folder from an earlier database)
+// is never found, exported or erased with this visit.
+TEST_F(ErasurePicksTest, APictureOfAnotherPersonUnderTheSameIdIsNeverTheirs) {
+    ZELKORA_SQLITE_ONLY("a stray file in the photos folder; a server's picture is its visit's row");
+    const qint64 ann = visit(QStringLiteral("Ann Lee"));
+    const QString stray = db::PhotosFolder() + QStringLiteral("%1_Bob Ray.jpg").arg(ann);
+    writeFile(stray, "Bob's face");
+
+    m::PersonRecords found;
+    ASSERT_FALSE(m::FindPerson(QStringLiteral("Ann Lee"), {}, &found).isError());
+    ASSERT_EQ(found.visits.size(), 1);
+    EXPECT_EQ(found.visits.at(0).pictures,
+              (QStringList{QStringLiteral("%1_Ann Lee.jpg").arg(ann),
+                           QStringLiteral("%1_Ann Lee_ID.jpg").arg(ann)}));
+    const QString exports = root() + QStringLiteral("/exports");
+    QString folder;
+    ASSERT_FALSE(
+        m::ExportPerson(found.picked(), exports, QDateTime::currentDateTime(), &folder).isError());
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/pictures/%1_Bob Ray.jpg").arg(ann)));
+
+    m::EraseCounts counts;
+    ASSERT_FALSE(m::ErasePerson(found.picked(), &counts).isError());
+    EXPECT_EQ(counts.pictures, 2);
+    EXPECT_EQ(readFile(stray), QByteArray("Bob's face"));
+}
+
 TEST_F(ErasurePicksTest, ErasureRemovesTheCopiesARestoreKeptAndNothingElse) {
     const QString station = stationDir();
     const QString kept = station + QStringLiteral("orvsecuritybe-replaced-2026-03-10-120000.mdb");
