@@ -13,10 +13,12 @@
 
 namespace zelkora {
 
-CheckInCommit::CheckInCommit(LabelDataSettings settings, BadgePrinter* printer, PaperSelector paper)
+CheckInCommit::CheckInCommit(LabelDataSettings settings, BadgePrinter* printer, PaperSelector paper,
+                             printing::HealthReader health)
     : m_settings(std::move(settings))
     , m_printer(printer)
-    , m_paper(std::move(paper)) {}
+    , m_paper(std::move(paper))
+    , m_health(std::move(health)) {}
 
 CheckInCommit::Outcome CheckInCommit::run(bool checkOut, const EntryValues& entry,
                                           const EntryPictures& pictures) {
@@ -202,10 +204,28 @@ QString CheckInCommit::imagePath() const {
 }
 
 StationError CheckInCommit::print() {
+    m_printerProblem.reset();
+    m_printedOn.clear();
     if (!m_printer)
         return {kErrPrinter, QStringLiteral("Printer error"), QStringLiteral("CheckInCommit")};
     printing::PrinterSettings printer;
     printer.deviceName = m_settings.Printer;
+    if (m_health) {
+        const printing::BadgeQueue queue =
+            printing::ChooseBadgeQueue(m_settings.Printer, m_settings.FallbackPrinter, m_health);
+        if (queue.useFallback) {
+            WriteLog(QStringLiteral("Badge goes to the fallback: ") + queue.notice() +
+                     QLatin1Char('.'));
+            printer.deviceName = queue.fallbackQueue;
+        } else if (!queue.first.ok() && queue.first.problem != printing::PrinterProblem::NotFound) {
+            // A job sent now would come out late, after a retry printed it again, or never: the
+            // desk learns why instead. A missing queue is left to the print's own error.
+            m_printerProblem = queue.first;
+            return {kErrPrinter, printing::PrinterProblemText(queue.first),
+                    QStringLiteral("CheckInCommit")};
+        }
+    }
+    m_printedOn = printer.deviceName;
     if (m_paper) {
         if (StationError e =
                 m_paper(m_settings.PrinterPaperRoll, m_settings.PrinterPaperSize, printer);
@@ -214,7 +234,14 @@ StationError CheckInCommit::print() {
     }
     const bool preview = GetSetting(QLatin1String(kShowLabelReportSetting), QStringLiteral("0")) !=
                          QLatin1String("0");
-    return m_printer->printBadge(m_info, printer, preview);
+    StationError error = m_printer->printBadge(m_info, printer, preview);
+    if (error.isError() && m_health) {
+        // The scheduler may know why the job was refused (it went down, the queue vanished).
+        printing::PrinterHealth health = m_health(printer.deviceName);
+        if (!health.ok() && health.problem != printing::PrinterProblem::NotFound)
+            m_printerProblem = std::move(health);
+    }
+    return error;
 }
 
 CheckInCommit::FailureText CheckInCommit::failureText() const {
@@ -226,6 +253,10 @@ CheckInCommit::FailureText CheckInCommit::failureText() const {
         return {m_failure.description, QStringLiteral("The visit may be stored.")};
     if (m_failedStep == Step::Storing && serverCause)
         return {m_failure.description, QStringLiteral("The visit was not stored.")};
+    if (m_failedStep == Step::Printing && m_printerProblem)
+        return {QStringLiteral("The badge was not printed: ") +
+                    printing::PrinterProblemText(*m_printerProblem) + QLatin1Char('.'),
+                QLatin1String(kPrintFailureTitle)};
     if (m_failedStep == Step::Pictures && serverCause)
         return {QStringLiteral("The visit is stored, but its pictures are not: ") +
                     m_failure.description,

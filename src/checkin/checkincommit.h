@@ -3,6 +3,7 @@
 #include "checkin/entryform.h"
 #include "checkin/label/reportinfo.h"
 #include "checkin/labeldatasettings.h"
+#include "printing/printerhealth.h"
 #include "printing/report.h"
 
 #include <QDateTime>
@@ -45,8 +46,11 @@ public:
     };
 
     // `printer` may be null (nothing to print with: printing fails) and must outlive the commit;
-    // an empty `paper` leaves the printer's default paper.
-    CheckInCommit(LabelDataSettings settings, BadgePrinter* printer, PaperSelector paper);
+    // an empty `paper` leaves the printer's default paper. With `health` the label type's queue
+    // is asked before each print: a stopped, offline or empty one sends the badge to the
+    // fallback queue when that is well, and any other problem fails the print without a job.
+    CheckInCommit(LabelDataSettings settings, BadgePrinter* printer, PaperSelector paper,
+                  printing::HealthReader health = {});
 
     // Runs the commit for Check In (`checkOut` false) or Check Out with what the window holds.
     Outcome run(bool checkOut, const EntryValues& entry, const EntryPictures& pictures);
@@ -61,6 +65,16 @@ public:
         QString title;
     };
     FailureText failureText() const;
+
+    // Whether the last run failed at printing the badge of a stored visit: the desk may try the
+    // print again or let the visitor in without a badge.
+    bool badgeFailed() const { return m_visit && m_failedStep == Step::Printing; }
+    // The printer problem that stopped the last print, when one was known.
+    const std::optional<printing::PrinterHealth>& printerProblem() const {
+        return m_printerProblem;
+    }
+    // The queue the last badge went to (the fallback queue when it took over).
+    const QString& printedOn() const { return m_printedOn; }
 
     // True once the visit is stored: the entry may no longer change.
     bool visitStored() const { return m_visit.has_value(); }
@@ -101,6 +115,9 @@ private:
     LabelDataSettings m_settings;
     BadgePrinter* m_printer;
     PaperSelector m_paper;
+    printing::HealthReader m_health;
+    std::optional<printing::PrinterHealth> m_printerProblem;
+    QString m_printedOn;
     std::optional<StoredVisit> m_visit;
     QString m_photoPath;
     QString m_photoName;

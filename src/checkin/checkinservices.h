@@ -21,6 +21,8 @@ struct CheckInServices {
     // Without a printer every print fails with the printer message.
     std::shared_ptr<BadgePrinter> printer;
     PaperSelector paper;
+    // Asks a queue's health before Check In and before each print; none: nothing is asked.
+    printing::HealthReader health;
     // The camera's video-format dialog over the entry window; without one the web-cam settings
     // button stays disabled.
     std::function<void(capture::FrameSource& camera, QWidget* owner)> videoFormatDialog;

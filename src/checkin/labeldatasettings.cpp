@@ -45,6 +45,7 @@ LabelDataSettings ReadLabelDataSettings(const cVRAXSettings& s, int labelIndex) 
     d.PreloadList = s.LabelPreloadList(n);
     d.NameLabelPrefix = s.LabelNameLabelPrefix(n);
     d.Printer = s.LabelPrinter(n);
+    d.FallbackPrinter = s.LabelFallbackPrinter(n);
     d.PrinterPaperRoll = s.LabelPrinterPaperRoll(n);
     d.WebCamMode = s.LabelWebCamMode(n);
     d.ScannerMode = s.LabelScannerMode(n);

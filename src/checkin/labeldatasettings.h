@@ -43,6 +43,7 @@ struct LabelDataSettings {
     QString PreloadList;         // one name per line, CR LF separated
     QString NameLabelPrefix;
     QString Printer;
+    QString FallbackPrinter; // where badges go while Printer is stopped, offline or empty
     qint16 PrinterPaperRoll = 0;
     qint16 WebCamMode = 0;  // 0 off, 1 required at check-in, 2 not required
     qint16 ScannerMode = 0; // as WebCamMode

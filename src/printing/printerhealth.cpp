@@ -146,4 +146,37 @@ QString PrinterProblemText(const PrinterHealth& health) {
     return {};
 }
 
+QString BadgeQueue::notice() const {
+    QString text = PrinterProblemText(first);
+    if (useFallback)
+        text += QStringLiteral("; badges print on printer ") + fallbackQueue;
+    return text;
+}
+
+QString LabelPrinterNotice(const QString& labelTitle, const BadgeQueue& queue) {
+    QString text = queue.notice();
+    if (text.isEmpty())
+        return text;
+    if (labelTitle.trimmed().isEmpty()) {
+        text[0] = text.at(0).toUpper();
+        return text;
+    }
+    return labelTitle.trimmed() + QStringLiteral(": ") + text;
+}
+
+BadgeQueue ChooseBadgeQueue(const QString& printer, const QString& fallbackQueue,
+                            const HealthReader& read) {
+    BadgeQueue choice;
+    choice.first = read(printer);
+    if (choice.first.queue.isEmpty())
+        choice.first.queue = printer;
+    choice.fallbackQueue = fallbackQueue;
+    if (!choice.first.needsFallback() || fallbackQueue.isEmpty() ||
+        fallbackQueue == choice.first.queue)
+        return choice;
+    choice.fallback = read(fallbackQueue);
+    choice.useFallback = choice.fallback.ok();
+    return choice;
+}
+
 } // namespace zelkora::printing

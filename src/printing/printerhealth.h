@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace zelkora::printing {
 
@@ -50,6 +51,33 @@ PrinterHealth JudgePrinterState(const QString& queue, int state, const QStringLi
 // default queue). Never blocks on a window: meant for a worker thread (libcups keeps one
 // connection per thread).
 PrinterHealth ReadPrinterHealth(const QString& queue);
+
+// Reads the health of a queue: ReadPrinterHealth, or a stand-in in tests.
+using HealthReader = std::function<PrinterHealth(const QString& queue)>;
+
+// Where a label type's badge goes now: its own queue, or its fallback queue when its own is
+// stopped, offline, out of labels or missing and the fallback is well.
+struct BadgeQueue {
+    PrinterHealth first;    // the label type's own queue
+    QString fallbackQueue;  // empty when the label type names none
+    PrinterHealth fallback; // asked only when the first queue needs it
+    bool useFallback = false;
+
+    // The queue the badge goes to.
+    QString queue() const { return useFallback ? fallbackQueue : first.queue; }
+    // What the desk is told, without the label type: "printer A is stopped; badges print on
+    // printer B"; empty when the own queue is well.
+    QString notice() const;
+};
+
+// The notice of a label type's printers for the desk: "Visitor badges: printer TwinTurbo is out
+// of labels" (with "; badges print on printer Spare" when the fallback takes over); empty when
+// its queue is well. Without a title it starts with "Printer".
+QString LabelPrinterNotice(const QString& labelTitle, const BadgeQueue& queue);
+
+// Asks `read` about `printer` and, when it needs it, about `fallbackQueue`.
+BadgeQueue ChooseBadgeQueue(const QString& printer, const QString& fallbackQueue,
+                            const HealthReader& read);
 
 // The problem in the desk's words, naming the queue: "printer TwinTurbo is out of labels";
 // empty when there is none.

@@ -138,6 +138,8 @@ StationError DefaultsEditModel::open() {
     WriteLog(QStringLiteral("About to get Printer lists."));
     state(kLabelPrinterControl).items = m_env.printers;
     state(kReportPrinterControl).items = m_env.printers;
+    // The fallback's first entry is none, so that a label type without one shows it.
+    state("cmbFallbackPrinter").items = QStringList{QString()} + m_env.printers;
     WriteLog(QStringLiteral("About to get Report Printer."));
     if (!m_settings.ReportPrinter().isEmpty()) {
         ControlState& report = state(kReportPrinterControl);

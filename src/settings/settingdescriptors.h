@@ -110,7 +110,7 @@ inline constexpr SettingDescriptor kGlobal[] = {
     {"DefaultScanner", Global, E::Number, "1", Range, 1, 32767, {}, {}, C::None},
 };
 
-// The thirty-two fields of one label-type record in load and save order.
+// The thirty-three fields of one label-type record in load and save order.
 inline constexpr SettingDescriptor kLabelField[] = {
     {"Title", LabelType, E::Text, "", Free, 0, 0, {}, "txtTitle", C::Text},
     {"Description", LabelType, E::Text, "", Free, 0, 0, {}, "txtDescription", C::Text},
@@ -211,6 +211,18 @@ inline constexpr SettingDescriptor kLabelField[] = {
      {},
      "txtKeepPicturesDays",
      C::Number},
+    // The queue a badge goes to while the label type's own is stopped, offline or out of
+    // labels; empty for none.
+    {"FallbackPrinter",
+     LabelType,
+     E::Text,
+     "",
+     Printer,
+     0,
+     0,
+     {},
+     "cmbFallbackPrinter",
+     C::ChoiceText},
 };
 
 // A key that the dialog does not edit, with its range when `maximum` is above `minimum`.

@@ -31,7 +31,7 @@ constexpr bool sameEncodings(const SettingDescriptor (&table)[N],
     return true;
 }
 
-static_assert(std::size(kGlobalFields) == 11 && std::size(kLabelFields) == 32);
+static_assert(std::size(kGlobalFields) == 11 && std::size(kLabelFields) == 33);
 static_assert(std::size(kGlobalEncodings) == std::size(kGlobalFields) &&
               std::size(kLabelEncodings) == std::size(kLabelFields));
 static_assert(sameEncodings(settingtable::kGlobal, kGlobalEncodings) &&

@@ -76,7 +76,8 @@ QString formatNumber(qint16 value);
     X(PrinterPaperSize, Number)                                                                    \
     X(PrintBarcode, Flag)                                                                          \
     X(KeepVisitsDays, Number)                                                                      \
-    X(KeepPicturesDays, Number)
+    X(KeepPicturesDays, Number)                                                                    \
+    X(FallbackPrinter, Text)
 
 // Property types per encoding: what a getter returns and a setter takes.
 #define ZELKORA_SETTING_GET_Text const QString&
@@ -88,7 +89,7 @@ QString formatNumber(qint16 value);
 #define ZELKORA_SETTING_SET_Flag bool
 #define ZELKORA_SETTING_SET_Number qint16
 
-// The station's settings: eleven globals and seven label-type records of thirty-two fields,
+// The station's settings: eleven globals and seven label-type records of thirty-three fields,
 // a snapshot of the settings store ("Zelkora", section "Settings"). Create one, LoadValues(),
 // read what is needed; SaveValues() writes every key back. Properties only change memory.
 //

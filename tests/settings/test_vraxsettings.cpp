@@ -53,7 +53,8 @@ QStringList expectedKeyOrder() {
                                   "PrinterPaperSize",
                                   "PrintBarcode",
                                   "KeepVisitsDays",
-                                  "KeepPicturesDays"};
+                                  "KeepPicturesDays",
+                                  "FallbackPrinter"};
     for (int n = 1; n <= 7; ++n)
         for (const char* field : fields)
             keys << QStringLiteral("Label%1%2").arg(n).arg(QLatin1String(field));

@@ -4,6 +4,7 @@
 #include "checkin/label/securitylabel.h"
 #include "printing/changeprinter.h"
 #include "printing/gui/reportpreview.h"
+#include "printing/printerhealth.h"
 #include "printing/reportprint.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ PaperSelector LabelPaperSelector() {
 void InstallCheckInPrinting() {
     checkInServices().printer = std::make_shared<ReportBadgePrinter>();
     checkInServices().paper = LabelPaperSelector();
+    checkInServices().health = printing::ReadPrinterHealth;
 }
 
 } // namespace zelkora

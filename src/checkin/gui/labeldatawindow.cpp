@@ -7,6 +7,7 @@
 #include "foundation/message.h"
 #include "foundation/programstate.h"
 #include "foundation/sharedroutines.h"
+#include "util/job.h"
 #include "util/twips.h"
 #include "windowkit/formplacement.h"
 
@@ -30,6 +31,9 @@ namespace {
 
 // Design places of the controls the layout does not move, in twips within their frame.
 constexpr TwipsRect kNameLabel{120, 420, 1620, 540};
+// The printer notice's row at the foot of the window.
+constexpr int kPrinterNoticeHeight = 600;
+constexpr int kPrinterNoticeGap = 120;
 constexpr TwipsRect kName{1800, 420, 3900, 540};
 constexpr TwipsRect kNoName{1800, 1020, 1800, 540};
 constexpr TwipsRect kQtyLabel{3960, 1020, 780, 540};
@@ -268,6 +272,20 @@ void LabelDataWindow::buildControls() {
     cmdCancel = makeButton("cmdCancel", QStringLiteral("Cancel"), QStringLiteral("Cancel"),
                            fraButtonControls);
     cmdCheckIn->setDefault(true);
+
+    // Below the commit buttons, shown only while the label type's printer has a problem.
+    lblPrinterNotice = new QLabel(this);
+    lblPrinterNotice->setObjectName(QStringLiteral("lblPrinterNotice"));
+    lblPrinterNotice->setWordWrap(true);
+    lblPrinterNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblPrinterNotice->setAutoFillBackground(true);
+    QPalette warning = lblPrinterNotice->palette();
+    warning.setColor(QPalette::Window, QColor(0xfd, 0xec, 0xc8));
+    warning.setColor(QPalette::WindowText, QColor(0x6b, 0x2a, 0x00));
+    lblPrinterNotice->setPalette(warning);
+    lblPrinterNotice->setMargin(6);
+    lblPrinterNotice->hide();
+
     QFont bold = cmdCheckIn->font();
     bold.setBold(true);
     cmdCheckIn->setFont(bold);
@@ -328,9 +346,10 @@ StationError LabelDataWindow::InitLabelData(int labelIndex) {
     WriteLog(QStringLiteral("In InitLabelData."));
     if (StationError e = LoadLabelDataSettings(labelIndex, &m_settings); e.isError())
         return e;
-    m_commit =
-        std::make_unique<CheckInCommit>(m_settings, m_services.printer.get(), m_services.paper);
+    m_commit = std::make_unique<CheckInCommit>(m_settings, m_services.printer.get(),
+                                               m_services.paper, m_services.health);
     load();
+    askPrinterHealth();
     fillControls(PlanEntryForm(m_settings));
     if (m_settings.WebCamMode != kDeviceOff)
         capture::StartCapture(*m_camera);
@@ -371,8 +390,45 @@ void LabelDataWindow::applyLayout() {
 
     const double tx = TwipsPerPixelX(this);
     const double ty = TwipsPerPixelY(this);
-    setFixedSize(twipsToPixels(m_layout.windowWidth, tx), twipsToPixels(m_layout.clientHeight, ty));
+    int clientHeight = m_layout.clientHeight;
+    if (!lblPrinterNotice->isHidden()) {
+        // The window grows by the notice's row, so that nothing of the entry is covered.
+        const TwipsRect frame = m_layout.requiredFrame;
+        const int top = m_layout.buttonFrame.top + m_layout.buttonFrame.height + kPrinterNoticeGap;
+        place(lblPrinterNotice, TwipsRect{frame.left, top, frame.width, kPrinterNoticeHeight});
+        clientHeight = std::max(clientHeight, top + kPrinterNoticeHeight + kPrinterNoticeGap);
+    }
+    setFixedSize(twipsToPixels(m_layout.windowWidth, tx), twipsToPixels(clientHeight, ty));
     GetFormPosition(this, kLabelDataScaleWidth, m_layout.windowHeight);
+}
+
+void LabelDataWindow::askPrinterHealth() {
+    if (!m_services.health || !m_settings.PrintLabel)
+        return;
+    // Off the UI thread: a scheduler that does not answer must not hold the entry up.
+    auto* job = new Job(this);
+    connect(job, &Job::finished, job, &QObject::deleteLater);
+    job->start([read = m_services.health, printer = m_settings.Printer,
+                fallback = m_settings.FallbackPrinter](
+                   JobControl&) { return printing::ChooseBadgeQueue(printer, fallback, read); },
+               [this](const printing::BadgeQueue& queue) {
+                   showPrinterNotice(printing::LabelPrinterNotice(m_settings.Title, queue));
+               });
+}
+
+void LabelDataWindow::showPrinterNotice(const QString& notice) {
+    if (notice == lblPrinterNotice->text() && lblPrinterNotice->isHidden() == notice.isEmpty())
+        return;
+    if (!notice.isEmpty())
+        WriteLog(QStringLiteral("Printer notice: ") + notice);
+    lblPrinterNotice->setText(notice);
+    lblPrinterNotice->setAccessibleName(notice);
+    lblPrinterNotice->setVisible(!notice.isEmpty());
+    applyLayout();
+}
+
+QString LabelDataWindow::printerNotice() const {
+    return lblPrinterNotice->isHidden() ? QString() : lblPrinterNotice->text();
 }
 
 void LabelDataWindow::fillControls(const EntryFormPlan& plan) {

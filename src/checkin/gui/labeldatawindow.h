@@ -47,6 +47,9 @@ public:
     bool idScanned() const { return m_gate && m_gate->idScanned(); }
     const LabelDataLayout& layoutResult() const { return m_layout; }
     const CheckInCommit* checkInCommit() const { return m_commit.get(); }
+    // What the window says of the label type's printer before Check In; empty while it is well
+    // or not known yet.
+    QString printerNotice() const;
 
     // Every way the window closes ends here: the camera stops, the scanner closes.
     void done(int result) override;
@@ -59,6 +62,8 @@ private:
     void setUpTabOrder();
     void load();
     void applyLayout();
+    void askPrinterHealth();
+    void showPrinterNotice(const QString& notice);
     void fillControls(const EntryFormPlan& plan);
     void fillQuestion(int index, const QuestionPlan& plan);
     void place(QWidget* widget, const TwipsRect& rect) const;
@@ -97,6 +102,7 @@ private:
     QImage m_idCard; // the last scanned ID card
 
     QGroupBox* frmRequiredInformation;
+    QLabel* lblPrinterNotice;
     QLabel* lblName;
     QComboBox* cmbName;
     QCheckBox* chkNoName;

@@ -270,6 +270,11 @@ void DefaultsWindow::buildControls() {
     addField(printGrid, 2, QStringLiteral("Paper Size:"), makeCombo(print, "cmbPaperSize"));
     addField(printGrid, 3, QStringLiteral("Printing:"), makeCombo(print, "cmbPrintOption"));
     addField(printGrid, 4, QStringLiteral("Graphic:"), makeCombo(print, "cmbGraphicOption"));
+    // Takes the badges while the printer above is stopped, offline or out of labels.
+    QComboBox* fallbackPrinter = makeCombo(print, "cmbFallbackPrinter");
+    fallbackPrinter->setToolTip(
+        QStringLiteral("Prints the badges while the printer is stopped, offline or out of labels"));
+    addField(printGrid, 5, QStringLiteral("Fallback Printer:"), fallbackPrinter);
 
     QGroupBox* devices =
         makeGroup(this, "frmCaptDeviceSettings", QStringLiteral("Capture Devices Mode"));
@@ -395,6 +400,7 @@ void DefaultsWindow::buildControls() {
                              "cmbPaperSize",
                              "cmbPrintOption",
                              "cmbGraphicOption",
+                             "cmbFallbackPrinter",
                              "txtPreload",
                              "cmdSortFirst",
                              "cmdSortLast",

@@ -84,7 +84,8 @@ TEST_F(CheckInToCupsTest, UnknownQueueKeepsTheVisitAndShowsThePrinterMessage) {
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages.at(0).text,
               QStringLiteral("Please make sure you have a printer selected in the Default Settings "
-                             "screen."));
+                             "screen.") +
+                  QLatin1String(kBadgeFailureChoices));
     EXPECT_EQ(rawColumn(QStringLiteral("SELECT COUNT(*) FROM Labels")).value(0).toInt(), 1);
 }
 

@@ -201,11 +201,14 @@ TEST_F(CheckInCommitTest, RetryAfterPrintFailurePrintsTheStoredVisitAgain) {
     printer.failing = true;
     ASSERT_EQ(commit(named(QStringLiteral("Ann Able")), true), Outcome::Failed);
     ASSERT_EQ(prompter.messages.size(), 1);
+    // The cause is not known: the printer text, with the choices of a stored visit's badge
+    // (Abort, Retry, Ignore; nobody answered, so Abort, the entry stays for the retry).
     EXPECT_EQ(prompter.messages.at(0).text,
               QStringLiteral(
-                  "Please make sure you have a printer selected in the Default Settings screen."));
+                  "Please make sure you have a printer selected in the Default Settings screen.") +
+                  QLatin1String(kBadgeFailureChoices));
     EXPECT_EQ(prompter.messages.at(0).title, QStringLiteral("An error occurred while printing."));
-    EXPECT_EQ(prompter.messages.at(0).code, 16);
+    EXPECT_EQ(prompter.messages.at(0).code, 16 | 2);
     EXPECT_TRUE(current().visitStored());
     EXPECT_EQ(rowCount(), 1);
     const qint32 id = current().badgeId();

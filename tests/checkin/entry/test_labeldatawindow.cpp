@@ -1,5 +1,6 @@
 // The entry window offscreen: its configurations, field rules, validation order, the capture
 // areas and their enabling rules, and the commit through its buttons.
+#include "checkin/gui/checkinmessages.h"
 #include "checkin/gui/labeldatawindow.h"
 #include "controls/fitfield/autosizetextbox.h"
 #include "db/dbtestsupport.h"
@@ -455,9 +456,10 @@ TEST_F(LabelDataWindowTest, PrintFailureLocksTheEntryAndTheRetryPrintsTheStoredV
     child<QComboBox>(*w, "cmbName")->setEditText(QStringLiteral("Ann Able"));
     printer->failing = true;
     button(*w, "cmdCheckOut")->click();
-    EXPECT_EQ(messages(), QStringList{QStringLiteral(
-                              "Please make sure you have a printer selected in the Default "
-                              "Settings screen.")});
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("Please make sure you have a printer selected in the "
+                                         "Default Settings screen.") +
+                          QLatin1String(kBadgeFailureChoices)});
     EXPECT_EQ(w->result(), 0);
     EXPECT_EQ(rowCount(), 1);
     EXPECT_FALSE(child<QComboBox>(*w, "cmbName")->isEnabled());
