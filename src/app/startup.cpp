@@ -182,6 +182,7 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     RegisterStationWindows(registry, &recovery);
     MainWindowDependencies dependencies;
     dependencies.opener = &registry;
+    dependencies.printerHealth = printing::ReadPrinterHealth;
     installCaptureDevices(dependencies);
     MainWindow window(std::move(dependencies));
     window.Load();

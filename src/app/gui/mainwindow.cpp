@@ -5,6 +5,7 @@
 #include "app/gui/evacuationkey.h"
 #include "app/gui/mainwindow_parts.h"
 #include "app/gui/passwordwindow.h"
+#include "app/gui/printernotices.h"
 #include "controls/vitrel/vitrel.h"
 #include "devices/scanner.h"
 #include "foundation/log.h"
@@ -79,6 +80,10 @@ MainWindow::MainWindow(Dependencies dependencies, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+QString MainWindow::printerNotice(int index) const {
+    return m_printerNotices ? m_printerNotices->notice(index) : QString();
+}
 
 void MainWindow::takeEvacuationList() {
     // A second press while the list is shown would stack a second list over the first.

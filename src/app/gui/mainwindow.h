@@ -2,6 +2,7 @@
 
 #include "app/gui/windowopener.h"
 #include "app/home/homelayout.h"
+#include "printing/printerhealth.h"
 #include "settings/rightstest.h"
 
 #include <QMainWindow>
@@ -20,10 +21,14 @@ class Vitrel;
 }
 
 class HomeBackdrop;
+class HomePrinterNotices;
 
 // Everything the home screen asks of the rest of the station; empty members take the
 // product's own.
 struct MainWindowDependencies {
+    // Asks the label types' queues for the buttons' printer notices; unlike the others, none
+    // (the default) watches no printer.
+    printing::HealthReader printerHealth;
     // The windows behind the buttons and the Utilities menu; nullptr opens none.
     WindowOpener* opener = nullptr;
     // The administrator password gate of the Utilities menu (default: frmPassword).
@@ -80,6 +85,8 @@ public:
     // check-in.
     QString buttonTitle(int index) const;
     controls::Vitrel* pictureButton(int index) const;
+    // The printer notice on label type `index`'s button; empty when there is none.
+    QString printerNotice(int index) const;
     // The button shown with its mouse-over picture, -1 for none.
     int hoveredButton() const { return m_hover.hovered(); }
 
@@ -124,6 +131,7 @@ private:
     std::array<QPixmap, 2> m_mouseOut;
     std::array<QPixmap, 2> m_mouseOver;
     QPixmap m_centerGraphic;
+    HomePrinterNotices* m_printerNotices = nullptr;
 
     QAction* m_fileEvacuation = nullptr;
     QAction* m_fileExit = nullptr;

@@ -3,6 +3,7 @@
 
 #include "app/gui/mainwindow.h"
 #include "app/gui/mainwindow_parts.h"
+#include "app/gui/printernotices.h"
 #include "app/home/homelayout.h"
 #include "controls/vitrel/vitrel.h"
 #include "foundation/log.h"
@@ -201,6 +202,15 @@ void MainWindow::InitButtons() {
         } else {
             button->setLine2Visible(false);
         }
+    }
+
+    if (m_deps.printerHealth) {
+        if (!m_printerNotices)
+            m_printerNotices = new HomePrinterNotices(m_deps.printerHealth, this);
+        QList<QWidget*> labelButtons;
+        for (int i = 0; i < home::kLabelButtonCount; ++i)
+            labelButtons.append(m_buttons.at(static_cast<std::size_t>(i)));
+        m_printerNotices->watch(settings, labelButtons);
     }
 
     m_header1->setText(settings.WelcomeLine1());
