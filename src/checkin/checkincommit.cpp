@@ -35,7 +35,7 @@ CheckInCommit::Outcome CheckInCommit::run(bool checkOut, const EntryValues& entr
             // A nameless label is only printed: nothing is stored, no picture saved.
             if (!m_settings.PrintLabel)
                 return Outcome::Done;
-            fillReportInfo(entry, when, 0, validation.quantity);
+            m_info = MakeBadgeInfo(m_settings, entry, when, 0, validation.quantity, m_photoPath);
             if (StationError e = print(); e.isError())
                 return fail(e, Step::Printing);
             return Outcome::Done;
@@ -54,7 +54,8 @@ CheckInCommit::Outcome CheckInCommit::run(bool checkOut, const EntryValues& entr
         return fail(e, Step::Pictures);
     if (!m_settings.PrintLabel)
         return Outcome::Done;
-    fillReportInfo(visit.entry, visit.commitTime, visit.badgeId, visit.quantity);
+    m_info = MakeBadgeInfo(m_settings, visit.entry, visit.commitTime, visit.badgeId, visit.quantity,
+                           m_photoPath);
     if (StationError e = print(); e.isError())
         return fail(e, Step::Printing);
     return Outcome::Done;
@@ -168,80 +169,90 @@ StationError CheckInCommit::savePictures(StoredVisit& visit) {
     return {};
 }
 
-void CheckInCommit::fillReportInfo(const EntryValues& entry, const QDateTime& when, qint32 badgeId,
-                                   qint32 quantity) {
+clsReportInfo MakeBadgeInfo(const LabelDataSettings& settings, const EntryValues& entry,
+                            const QDateTime& when, qint32 badgeId, qint32 quantity,
+                            const QString& photoPath) {
     clsReportInfo info;
     info.BadgeName = entry.badgeName;
     info.PersonsName = entry.noName ? QString() : entry.name;
-    info.CompanyName = m_settings.CompanyName;
+    info.CompanyName = settings.CompanyName;
     info.PrintDate = when;
     info.BadgeID = badgeId;
     info.StyleID = 0;
     info.BadgeCount = quantity;
-    info.TypeID = m_settings.labelIndex;
-    info.ForceUppercase = m_settings.ForceCase;
-    info.PrintBarcode = m_settings.PrintBarcode;
-    info.ImagePath = imagePath();
-    info.PrintedInfo1 = m_settings.questions[0].Printed ? entry.answers[0] : QString();
-    info.PrintedInfo2 = m_settings.questions[1].Printed ? entry.answers[1] : QString();
-    m_info = info;
-}
-
-QString CheckInCommit::imagePath() const {
-    if (m_settings.IncludeGraphic) {
-        const QString stem = GetAppPath() + QString::number(m_settings.labelNumber);
+    info.TypeID = settings.labelIndex;
+    info.ForceUppercase = settings.ForceCase;
+    info.PrintBarcode = settings.PrintBarcode;
+    if (settings.IncludeGraphic) {
+        const QString stem = GetAppPath() + QString::number(settings.labelNumber);
         for (const char* extension : {".jpg", ".jpeg", ".bmp"}) {
             const QString candidate = stem + QLatin1String(extension);
-            if (FileExists(candidate))
-                return candidate;
+            if (FileExists(candidate)) {
+                info.ImagePath = candidate;
+                break;
+            }
         }
         // Not checked: the report prints without a picture when it is missing.
-        return stem + QStringLiteral(".wmf");
+        if (info.ImagePath.isEmpty())
+            info.ImagePath = stem + QStringLiteral(".wmf");
+    } else if (settings.UseWebcamImage) {
+        info.ImagePath = photoPath;
     }
-    if (m_settings.UseWebcamImage)
-        return m_photoPath;
-    return {};
+    info.PrintedInfo1 = settings.questions[0].Printed ? entry.answers[0] : QString();
+    info.PrintedInfo2 = settings.questions[1].Printed ? entry.answers[1] : QString();
+    return info;
 }
 
-StationError CheckInCommit::print() {
-    m_printerProblem.reset();
-    m_printedOn.clear();
-    if (!m_printer)
+StationError PrintBadgeFor(const LabelDataSettings& settings, const clsReportInfo& info,
+                           BadgePrinter* printer, const PaperSelector& paper,
+                           const printing::HealthReader& health, BadgePrintResult* result) {
+    *result = {};
+    if (!printer)
         return {kErrPrinter, QStringLiteral("Printer error"), QStringLiteral("CheckInCommit")};
-    printing::PrinterSettings printer;
-    printer.deviceName = m_settings.Printer;
-    if (m_health) {
+    printing::PrinterSettings target;
+    target.deviceName = settings.Printer;
+    if (health) {
         const printing::BadgeQueue queue =
-            printing::ChooseBadgeQueue(m_settings.Printer, m_settings.FallbackPrinter, m_health);
+            printing::ChooseBadgeQueue(settings.Printer, settings.FallbackPrinter, health);
         if (queue.useFallback) {
             WriteLog(QStringLiteral("Badge goes to the fallback: ") + queue.notice() +
                      QLatin1Char('.'));
-            printer.deviceName = queue.fallbackQueue;
+            target.deviceName = queue.fallbackQueue;
         } else if (!queue.first.ok() && queue.first.problem != printing::PrinterProblem::NotFound) {
             // A job sent now would come out late, after a retry printed it again, or never: the
             // desk learns why instead. A missing queue is left to the print's own error.
-            m_printerProblem = queue.first;
+            result->problem = queue.first;
             return {kErrPrinter, printing::PrinterProblemText(queue.first),
                     QStringLiteral("CheckInCommit")};
         }
     }
-    m_printedOn = printer.deviceName;
-    if (m_paper) {
-        if (StationError e =
-                m_paper(m_settings.PrinterPaperRoll, m_settings.PrinterPaperSize, printer);
+    result->printedOn = target.deviceName;
+    if (paper) {
+        if (StationError e = paper(settings.PrinterPaperRoll, settings.PrinterPaperSize, target);
             e.isError())
             return e;
     }
     const bool preview = GetSetting(QLatin1String(kShowLabelReportSetting), QStringLiteral("0")) !=
                          QLatin1String("0");
-    StationError error = m_printer->printBadge(m_info, printer, preview);
-    if (error.isError() && m_health) {
+    StationError error = printer->printBadge(info, target, preview);
+    if (error.isError() && health) {
         // The scheduler may know why the job was refused (it went down, the queue vanished).
-        printing::PrinterHealth health = m_health(printer.deviceName);
-        if (!health.ok() && health.problem != printing::PrinterProblem::NotFound)
-            m_printerProblem = std::move(health);
+        printing::PrinterHealth after = health(target.deviceName);
+        if (!after.ok() && after.problem != printing::PrinterProblem::NotFound)
+            result->problem = std::move(after);
     }
     return error;
+}
+
+QString BadgeFailureText(const BadgePrintResult& result) {
+    if (!result.problem)
+        return QLatin1String(kPrintFailure);
+    return QStringLiteral("The badge was not printed: ") +
+           printing::PrinterProblemText(*result.problem) + QLatin1Char('.');
+}
+
+StationError CheckInCommit::print() {
+    return PrintBadgeFor(m_settings, m_info, m_printer, m_paper, m_health, &m_printed);
 }
 
 CheckInCommit::FailureText CheckInCommit::failureText() const {
@@ -253,10 +264,8 @@ CheckInCommit::FailureText CheckInCommit::failureText() const {
         return {m_failure.description, QStringLiteral("The visit may be stored.")};
     if (m_failedStep == Step::Storing && serverCause)
         return {m_failure.description, QStringLiteral("The visit was not stored.")};
-    if (m_failedStep == Step::Printing && m_printerProblem)
-        return {QStringLiteral("The badge was not printed: ") +
-                    printing::PrinterProblemText(*m_printerProblem) + QLatin1Char('.'),
-                QLatin1String(kPrintFailureTitle)};
+    if (m_failedStep == Step::Printing)
+        return {BadgeFailureText(m_printed), QLatin1String(kPrintFailureTitle)};
     if (m_failedStep == Step::Pictures && serverCause)
         return {QStringLiteral("The visit is stored, but its pictures are not: ") +
                     m_failure.description,

@@ -31,6 +31,32 @@ struct EntryPictures {
     QImage idCard;
 };
 
+// The badge record of a visit as Check In prints it: the label type's company, case, barcode and
+// printed answers, the graphic the label type names (or the visit's photo at `photoPath` for a
+// web-cam label type).
+clsReportInfo MakeBadgeInfo(const LabelDataSettings& settings, const EntryValues& entry,
+                            const QDateTime& when, qint32 badgeId, qint32 quantity,
+                            const QString& photoPath);
+
+// What one badge print found out beyond its error.
+struct BadgePrintResult {
+    // The problem of the label type's queue that stopped it, when one was known.
+    std::optional<printing::PrinterHealth> problem;
+    // The queue the badge went to (the fallback when it took over).
+    QString printedOn;
+};
+
+// Prints `info` on the label type's printer as Check In does: with `health`, a stopped, offline
+// or empty queue sends it to the fallback queue when that is well, and any other known problem
+// fails it without a job (the problem in `result`).
+StationError PrintBadgeFor(const LabelDataSettings& settings, const clsReportInfo& info,
+                           BadgePrinter* printer, const PaperSelector& paper,
+                           const printing::HealthReader& health, BadgePrintResult* result);
+
+// What the desk is told of a failed badge print: the printer and its problem when known, else
+// the printer text (kPrintFailure).
+QString BadgeFailureText(const BadgePrintResult& result);
+
 // The commit of Check In and Check Out: validates the entry, stores the visit with qAddLabel
 // (and closes it at once for Check Out), saves its pictures where the site keeps them,
 // and prints the security label. One instance serves one entry window.
@@ -71,10 +97,10 @@ public:
     bool badgeFailed() const { return m_visit && m_failedStep == Step::Printing; }
     // The printer problem that stopped the last print, when one was known.
     const std::optional<printing::PrinterHealth>& printerProblem() const {
-        return m_printerProblem;
+        return m_printed.problem;
     }
     // The queue the last badge went to (the fallback queue when it took over).
-    const QString& printedOn() const { return m_printedOn; }
+    const QString& printedOn() const { return m_printed.printedOn; }
 
     // True once the visit is stored: the entry may no longer change.
     bool visitStored() const { return m_visit.has_value(); }
@@ -106,9 +132,6 @@ private:
     StationError storeVisit(bool checkOut, const EntryValues& entry, const QDateTime& when,
                             qint32* badgeId);
     StationError savePictures(StoredVisit& visit);
-    void fillReportInfo(const EntryValues& entry, const QDateTime& when, qint32 badgeId,
-                        qint32 quantity);
-    QString imagePath() const;
     StationError print();
     Outcome fail(const StationError& error, Step step);
 
@@ -116,8 +139,7 @@ private:
     BadgePrinter* m_printer;
     PaperSelector m_paper;
     printing::HealthReader m_health;
-    std::optional<printing::PrinterHealth> m_printerProblem;
-    QString m_printedOn;
+    BadgePrintResult m_printed;
     std::optional<StoredVisit> m_visit;
     QString m_photoPath;
     QString m_photoName;
