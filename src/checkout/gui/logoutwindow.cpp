@@ -1,5 +1,7 @@
 #include "checkout/gui/logoutwindow.h"
 
+#include "checkin/checkinservices.h"
+#include "checkin/reprint.h"
 #include "checkout/autologout.h"
 #include "checkout/checkoutlistmodel.h"
 #include "checkout/gui/checkoutflow.h"
@@ -61,6 +63,16 @@ LogOutServices DefaultLogOutServices() {
     LogOutServices services;
     services.captureTime = CaptureTime;
     services.print = PreviewCheckoutSummary;
+    services.reprint = [](qint32 visitId, QString* deskText) {
+        const CheckInServices& checkIn = checkInServices();
+        BadgePrintResult result;
+        const StationError error =
+            ReprintBadge(visitId, checkIn.printer.get(), checkIn.paper, checkIn.health, &result);
+        if (error.isError())
+            *deskText =
+                error.number == kErrVisitClosed ? error.description : BadgeFailureText(result);
+        return error;
+    };
     return services;
 }
 
@@ -74,6 +86,8 @@ LogOutWindow::LogOutWindow(QWidget* owner, LogOutServices services)
     , btnSort(makeButton("btnSort", QStringLiteral("Sort"), QStringLiteral("Sort the list"), this))
     , btnPrint(makeButton("btnPrint", QStringLiteral("Print"),
                           QStringLiteral("Print the list of open visits"), this))
+    , btnReprint(makeButton("btnReprint", QStringLiteral("Reprint Badge"),
+                            QStringLiteral("Print the selected visitor's badge again"), this))
     , cmdLogOut(makeButton("cmdLogOut", QStringLiteral("Check Out"),
                            QStringLiteral("Check Out the selected visit"), this))
     , cmdCancel(makeButton("cmdCancel", QStringLiteral("Cancel"), QStringLiteral("Cancel"), this)) {
@@ -109,7 +123,7 @@ LogOutWindow::LogOutWindow(QWidget* owner, LogOutServices services)
 
     // No default button: Enter on the grid checks out its current row, Enter on a button
     // presses that button, Enter on the sort list sorts.
-    for (QPushButton* button : {btnSort, btnPrint, cmdLogOut, cmdCancel})
+    for (QPushButton* button : {btnSort, btnPrint, btnReprint, cmdLogOut, cmdCancel})
         button->setDefault(false);
     QFont bold = cmdLogOut->font();
     bold.setBold(true);
@@ -122,6 +136,7 @@ LogOutWindow::LogOutWindow(QWidget* owner, LogOutServices services)
     top->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(btnPrint);
+    bottom->addWidget(btnReprint);
     bottom->addStretch(1);
     bottom->addWidget(cmdLogOut);
     bottom->addWidget(cmdCancel);
@@ -137,10 +152,12 @@ LogOutWindow::LogOutWindow(QWidget* owner, LogOutServices services)
     setTabOrder(cmdCancel, cmbSortBy);
     setTabOrder(cmbSortBy, btnSort);
     setTabOrder(btnSort, btnPrint);
+    setTabOrder(btnPrint, btnReprint);
 
     connect(btnSort, &QPushButton::clicked, this, &LogOutWindow::sortClicked);
     connect(btnPrint, &QPushButton::clicked, this, &LogOutWindow::printClicked);
     connect(cmdLogOut, &QPushButton::clicked, this, &LogOutWindow::checkOutClicked);
+    connect(btnReprint, &QPushButton::clicked, this, &LogOutWindow::reprintClicked);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     // A double-click on a row checks it out, and so does Enter (in the event filter: the grid
     // passes Enter on to the window, whose buttons must not take it as well).
@@ -149,6 +166,7 @@ LogOutWindow::LogOutWindow(QWidget* owner, LogOutServices services)
     connect(m_model, &CheckoutListModel::readFailed, this, &LogOutWindow::showReadFailure);
 
     btnPrint->setEnabled(static_cast<bool>(m_services.print));
+    btnReprint->setEnabled(static_cast<bool>(m_services.reprint));
 }
 
 LogOutWindow::~LogOutWindow() = default;
@@ -257,6 +275,23 @@ void LogOutWindow::checkOutClicked() {
     case CheckOutOutcome::Stayed:
         break;
     }
+}
+
+void LogOutWindow::reprintClicked() {
+    if (!m_services.reprint)
+        return;
+    const int row = VSFlexGrid1->currentIndex().row();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    // A lost badge is daily business: no password, the visit stays as it is.
+    QString deskText;
+    const StationError error =
+        m_services.reprint(m_model->value(row, kCheckoutId).toInt(), &deskText);
+    if (!error.isError())
+        return;
+    ShowMessage(deskText, MsgOk | MsgCritical, QLatin1String(kPrintFailureTitle), true);
+    if (error.number == kErrVisitClosed)
+        fillGrid();
 }
 
 bool LogOutWindow::eventFilter(QObject* watched, QEvent* event) {

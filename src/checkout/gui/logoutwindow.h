@@ -33,6 +33,10 @@ struct LogOutServices {
     // Shows the check-out summary of `job` as a modal preview over `owner`; empty when the
     // station cannot print it (Print is then unavailable).
     std::function<StationError(QWidget* owner, const CheckoutPrintJob& job)> print;
+    // Prints the badge of the open visit `visitId` again; on failure `deskText` says why in the
+    // desk's words. Empty when the station cannot print badges (Reprint Badge is then
+    // unavailable).
+    std::function<StationError(qint32 visitId, QString* deskText)> reprint;
 };
 
 // The check-out summary report rptCheckoutSummary of `job`, ready to preview or print.
@@ -41,7 +45,8 @@ rptCheckoutSummary CheckoutSummaryFor(const CheckoutPrintJob& job);
 // printer; a print the user cancelled is no error.
 StationError PreviewCheckoutSummary(QWidget* owner, const CheckoutPrintJob& job);
 
-// The product's services: the time capture window and the check-out summary preview.
+// The product's services: the time capture window, the check-out summary preview and the badge
+// reprint through the check-in's badge printer.
 LogOutServices DefaultLogOutServices();
 
 // The check-out window "frmLogOut" (title "Check Out"): the open visits of the last LogoutDays
@@ -65,6 +70,7 @@ public:
     void sortClicked();
     void printClicked();
     void checkOutClicked();
+    void reprintClicked();
 
     void done(int result) override;
 
@@ -86,6 +92,7 @@ private:
     QComboBox* cmbSortBy;
     QPushButton* btnSort;
     QPushButton* btnPrint;
+    QPushButton* btnReprint;
     QPushButton* cmdLogOut;
     QPushButton* cmdCancel;
 };
