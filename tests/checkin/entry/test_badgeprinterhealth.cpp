@@ -185,9 +185,9 @@ TEST_F(BadgePrinterHealthTest, NoticesNameTheLabelTypeAndTheFallback) {
               QStringLiteral("Visitor badges: printer TwinTurbo is out of labels; badges print on "
                              "printer Spare"));
     health.problems.clear();
+    health.asked.clear();
     EXPECT_TRUE(notice(QStringLiteral("Visitor badges"), QStringLiteral("Spare")).isEmpty());
-    EXPECT_FALSE(health.asked.contains(QStringLiteral("Spare")) &&
-                 health.asked.count(QStringLiteral("Spare")) > 1)
+    EXPECT_EQ(health.asked, QStringList{QStringLiteral("TwinTurbo")})
         << "a well queue needs no fallback asked";
 }
 
