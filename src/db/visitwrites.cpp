@@ -85,9 +85,12 @@ namespace {
 
 WriteOutcome findOne(const QString& sql, const QVariantList& values, QVariant* found,
                      StationError* error) {
-    // The lost connection is closed by now; the look-up opens a new one.
+    // The lost connection is closed by now; the look-up opens a new one. The server may still be
+    // finishing the unanswered transaction (it got the COMMIT, the answer was lost): every write
+    // holds the write lock until it ends, so the look-up takes it too and waits for the outcome.
     RecordSet rows;
-    if (StationError e = RunSQLReturnRS(sql, &rows, values); e.isError()) {
+    if (StationError e = RunInTransaction([&] { return RunSQLReturnRS(sql, &rows, values); });
+        e.isError()) {
         *error = e;
         return WriteOutcome::Unknown;
     }
