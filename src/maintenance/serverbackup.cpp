@@ -228,8 +228,9 @@ struct FileIndex {
 // snapshot. `m_file` is this thread's alone from start() to finish().
 class FileWriter {
 public:
-    FileWriter(sqlite3* file, QList<FileIndex> indexes)
+    FileWriter(sqlite3* file, QString path, QList<FileIndex> indexes)
         : m_file(file)
+        , m_path(std::move(path))
         , m_indexes(std::move(indexes)) {
         sqlite3_progress_handler(m_file, 1000, &FileWriter::interrupted, &m_stopped);
     }
@@ -249,8 +250,9 @@ public:
     // Hands rows over; false once the writer has stopped (see failure()).
     bool push(RowBatch&& batch) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_queue.size() < kQueuedBatches || m_ended; });
-        if (m_ended)
+        m_changed.wait(lock,
+                       [this] { return m_queue.size() < kQueuedBatches || m_phase == Ended; });
+        if (m_phase == Ended)
             return false;
         m_queue.push_back(std::move(batch));
         m_changed.notify_all();
@@ -263,11 +265,17 @@ public:
         m_rowsEnded = true;
         m_changed.notify_all();
     }
-    // Waits until the file's content is complete (or the writer ended), asking `cancelled`
-    // meanwhile; false when it was cancelled.
-    bool waitWritten(const std::function<bool()>& cancelled) {
+    enum Phase {
+        Filling,
+        RowsWritten, // the tables' pages are in the file: the indexes' are on their way
+        Written,     // the file's content is complete: it is being checked
+        Ended,
+    };
+    // Waits until the writer has reached `phase` (or ended), asking `cancelled` meanwhile;
+    // false when it was cancelled.
+    bool waitFor(Phase phase, const std::function<bool()>& cancelled) {
         std::unique_lock lock(m_mutex);
-        while (!m_changed.wait_for(lock, kCancelLook, [this] { return m_written || m_ended; })) {
+        while (!m_changed.wait_for(lock, kCancelLook, [&] { return m_phase >= phase; })) {
             if (cancelled && cancelled())
                 return false;
         }
@@ -295,21 +303,37 @@ private:
         return static_cast<std::atomic<bool>*>(stopped)->load() ? 1 : 0;
     }
 
+    void reach(Phase phase) {
+        std::lock_guard lock(m_mutex);
+        m_phase = phase;
+        m_changed.notify_all();
+    }
+
     void run() {
         StationError e = fill();
+        reach(RowsWritten);
+        // The rows are checked against the schema's constraints, which the load left to this
+        // check (the server's rows met the same constraints there), on a connection of their
+        // own while the indexes are built: in the write-ahead log mode the one reads beside the
+        // other's writing.
+        if (!e.isError() && setJournal("wal", &e) &&
+            execute(QStringLiteral("PRAGMA wal_autocheckpoint=0"), &e))
+            e = alongside([this] { return checkPages(true); }, [this] { return buildIndexes(); });
+        // A single self-contained file, as a file desk's backup is: the log goes into the file.
+        // Nothing is written from here on.
         if (!e.isError())
-            e = buildIndexes();
+            setJournal("delete", &e);
+        reach(Written);
+        // Every page of the complete file, beside the comparison of what it holds with the
+        // snapshot. The comparison of the indexes' keys with the rows, which the full integrity
+        // check adds, is left out: the indexes were built from the rows moments before.
+        if (!e.isError())
+            e = alongside([this] { return checkPages(false); }, [this] { return compare(); });
         {
             std::lock_guard lock(m_mutex);
-            m_written = true;
-            m_changed.notify_all();
+            m_failure = e;
         }
-        if (!e.isError())
-            e = check();
-        std::lock_guard lock(m_mutex);
-        m_failure = e;
-        m_ended = true;
-        m_changed.notify_all();
+        reach(Ended);
     }
 
     // The next batch; false once the rows have ended or the writer is stopped.
@@ -454,20 +478,61 @@ private:
             if (!execute(QString::fromUtf8(index.create), &error))
                 return m_stopped ? stoppedError() : error;
         }
-        // A single self-contained file, as a file desk's backup is. The journal is no longer
-        // off: nothing is written from here on.
-        if (!execute(QStringLiteral("PRAGMA journal_mode=DELETE"), &error))
-            return error;
         return {};
     }
 
-    // What the file holds, against the snapshot: each table's rows and the sum of their keys;
-    // each index (but those of some rows only) with one entry for every row; and the engine's
-    // check of every page and of the rows against the schema's constraints, which the load
-    // left to it (the server's rows met the same constraints there). The comparison of the
-    // indexes' keys with the rows, which the full integrity check adds, is left out: the
-    // indexes were built from the rows moments before.
-    StationError check() {
+    // Puts the file in the journal `mode`; false with `error` when it stays in another.
+    bool setJournal(const char* mode, StationError* error) {
+        const QString sql = QStringLiteral("PRAGMA journal_mode=") + QLatin1String(mode);
+        Statement set = prepare(m_file, sql, error);
+        if (!set)
+            return false;
+        if (sqlite3_step(set.get()) == SQLITE_ROW &&
+            qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(set.get(), 0)), mode) == 0)
+            return true;
+        *error = sqliteError(m_file, sql);
+        return false;
+    }
+
+    // Runs `other` on a thread of its own while `work` runs on this one; the failure of
+    // either, which stops the other.
+    StationError alongside(const std::function<StationError()>& other,
+                           const std::function<StationError()>& work) {
+        StationError otherResult;
+        std::atomic<bool> otherFailed = false;
+        std::thread thread([&] {
+            otherResult = other();
+            if (otherResult.isError()) {
+                otherFailed = true;
+                m_stopped = true;
+            }
+        });
+        const StationError result = work();
+        if (result.isError())
+            m_stopped = true;
+        thread.join();
+        return otherFailed ? otherResult : result;
+    }
+
+    // Every page of the file, on a connection of its own; with `constraints`, the rows against
+    // the schema's constraints too.
+    StationError checkPages(bool constraints) {
+        StationError error;
+        SqliteFile file = OpenSqliteFile(m_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                         &error, QLatin1String(kSource));
+        if (!file)
+            return error;
+        sqlite3_progress_handler(file.get(), 1000, &FileWriter::interrupted, &m_stopped);
+        if ((!constraints && !ExecSqlite(file.get(), "PRAGMA ignore_check_constraints=ON", &error,
+                                         m_path, QLatin1String(kSource))) ||
+            !IntegrityOk(file.get(), &error, QLatin1String(kSource), true))
+            return m_stopped ? stoppedError() : error;
+        return {};
+    }
+
+    // What the file holds, against the snapshot: each table's rows and the sum of their keys,
+    // and each index (but those of some rows only) with one entry for every row.
+    StationError compare() {
         StationError error;
         const QList<db::StationTable>& tables = db::StationTables();
         for (qsizetype t = 0; t < tables.size(); ++t) {
@@ -509,13 +574,11 @@ private:
                                        .arg(QString::fromUtf8(index.name), table.name));
             }
         }
-        if (!execute(QStringLiteral("PRAGMA ignore_check_constraints=OFF"), &error) ||
-            !IntegrityOk(m_file, &error, QLatin1String(kSource), true))
-            return m_stopped ? stoppedError() : error;
         return {};
     }
 
     sqlite3* m_file;
+    QString m_path;
     QList<FileIndex> m_indexes;
     std::thread m_thread;
     std::atomic<bool> m_stopped = false;
@@ -524,8 +587,7 @@ private:
     std::deque<RowBatch> m_queue;
     std::vector<TableSums> m_expected;
     bool m_rowsEnded = false;
-    bool m_written = false;
-    bool m_ended = false;
+    Phase m_phase = Filling;
     StationError m_failure;
 };
 
@@ -762,16 +824,21 @@ StationError writeBackupFile(const QString& partial, const QString& photos,
     if (!setIndexesAside(file.get(), &indexes, &error))
         return error;
 
-    FileWriter writer(file.get(), std::move(indexes));
+    FileWriter writer(file.get(), partial, std::move(indexes));
     SnapshotReader reader(writer, photos, earlierPhotos, cancelled);
     writer.start();
     if (StationError e = db::RunInSnapshot([&reader] { return reader.run(); }); e.isError())
         return e;
-    // While the file is checked, the pictures and the file's pages go to disk.
-    if (!writer.waitWritten(cancelled))
+    // The pictures and the file's pages go to disk while the indexes are built and the file is
+    // checked: the pictures with the tables' pages, then the indexes'.
+    if (!writer.waitFor(FileWriter::RowsWritten, cancelled))
         return cancelledError();
     if (!reader.syncPictures())
         return fileError(QStringLiteral("the pictures cannot be written to disk"));
+    if (!writer.waitFor(FileWriter::Written, cancelled))
+        return cancelledError();
+    if (!SyncToDisk(partial))
+        return fileError(partial);
     if (StationError e = writer.finish(); e.isError())
         return e;
     file.reset();
