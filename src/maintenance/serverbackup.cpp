@@ -93,12 +93,10 @@ bool twoNumbers(sqlite3* db, const QString& sql, qint64* first, qint64* second,
     return true;
 }
 
-// What the snapshot holds of a table: its rows, the sum of their keys, and the last ID the
-// server ever issued for it.
+// What the snapshot holds of a table: its rows and the sum of their keys.
 struct TableSums {
     qint64 rows = 0;
     qint64 keys = 0;
-    qint64 lastIssued = 0;
 };
 
 // Rows of one table as the server sent them, on their way to the file.
@@ -258,11 +256,18 @@ public:
         m_changed.notify_all();
         return true;
     }
-    // Every row has been handed over; the file is checked against `expected`, one per table.
-    void endRows(std::vector<TableSums> expected) {
+    // Every row has been handed over; `lastIssued` holds the last ID the server ever issued
+    // for each table.
+    void endRows(std::vector<qint64> lastIssued) {
+        std::lock_guard lock(m_mutex);
+        m_lastIssued = std::move(lastIssued);
+        m_rowsEnded = true;
+        m_changed.notify_all();
+    }
+    // What the file is checked against, one per table.
+    void expect(std::vector<TableSums> expected) {
         std::lock_guard lock(m_mutex);
         m_expected = std::move(expected);
-        m_rowsEnded = true;
         m_changed.notify_all();
     }
     enum Phase {
@@ -453,7 +458,7 @@ private:
             return error;
         const QList<db::StationTable>& tables = db::StationTables();
         for (qsizetype t = 0; t < tables.size(); ++t) {
-            const qint64 last = m_expected.at(static_cast<size_t>(t)).lastIssued;
+            const qint64 last = m_lastIssued.at(static_cast<size_t>(t));
             const QByteArray name = tables.at(t).name.toUtf8();
             sqlite3_bind_int64(raise.get(), 1, last);
             sqlite3_bind_text(raise.get(), 2, name.constData(), -1, SQLITE_STATIC);
@@ -533,6 +538,12 @@ private:
     // What the file holds, against the snapshot: each table's rows and the sum of their keys,
     // and each index (but those of some rows only) with one entry for every row.
     StationError compare() {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_expected.empty() || m_stopped; });
+        }
+        if (m_stopped)
+            return stoppedError();
         StationError error;
         const QList<db::StationTable>& tables = db::StationTables();
         for (qsizetype t = 0; t < tables.size(); ++t) {
@@ -585,6 +596,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<RowBatch> m_queue;
+    std::vector<qint64> m_lastIssued;
     std::vector<TableSums> m_expected;
     bool m_rowsEnded = false;
     Phase m_phase = Filling;
@@ -602,15 +614,22 @@ public:
         , m_cancelled(cancelled) {}
 
     StationError run() {
-        if (StationError e = countSnapshot(); e.isError())
+        std::vector<qint64> lastIssued;
+        if (StationError e = readIssuedIds(&lastIssued); e.isError())
             return e;
         const QList<db::StationTable>& tables = db::StationTables();
         for (qsizetype t = 0; t < tables.size(); ++t) {
             if (StationError e = copyTable(t); e.isError())
                 return e;
         }
-        m_file.endRows(m_expected);
-        return copyPictures();
+        m_file.endRows(std::move(lastIssued));
+        if (StationError e = copyPictures(); e.isError())
+            return e;
+        // Counted while the file's indexes are built.
+        if (StationError e = sumTables(); e.isError())
+            return e;
+        m_file.expect(m_expected);
+        return {};
     }
 
     // Flushes the pictures to disk.
@@ -639,31 +658,46 @@ private:
         return m_stopped;
     }
 
-    // Each table's rows, the sum of their keys and its last issued ID, and the pictures, as
-    // the snapshot holds them; its first read, which fixes the snapshot.
-    StationError countSnapshot() {
-        QStringList parts;
+    // The last ID the server ever issued for each table, and the pictures, as the snapshot
+    // holds them: its first read, which fixes the snapshot.
+    StationError readIssuedIds(std::vector<qint64>* lastIssued) {
+        QStringList columns;
         for (const db::StationTable& table : db::StationTables())
-            parts << QStringLiteral("(SELECT COUNT(*), COALESCE(SUM(%1), 0), "
-                                    "COALESCE(pg_sequence_last_value(pg_get_serial_sequence('%2', "
-                                    "'%3')), 0) FROM %4) AS %4")
-                         .arg(table.key, table.name.toLower(), table.key.toLower(), table.name);
-        parts << QStringLiteral("(SELECT COUNT(*) FROM VisitPictures) AS VisitPictures");
+            columns << QStringLiteral(
+                           "COALESCE(pg_sequence_last_value(pg_get_serial_sequence('%1', "
+                           "'%2')), 0)")
+                           .arg(table.name.toLower(), table.key.toLower());
+        columns << QStringLiteral("(SELECT COUNT(*) FROM VisitPictures)");
         db::RecordSet found;
         if (StationError e = db::RunSQLReturnRS(
-                QStringLiteral("SELECT * FROM ") + parts.join(QStringLiteral(", ")), &found);
+                QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")), &found);
             e.isError())
             return e;
         int column = 0;
-        m_expected.clear();
+        for (qsizetype t = 0; t < db::StationTables().size(); ++t)
+            lastIssued->push_back(found.value(0, column++).toLongLong());
+        m_expectedPictures = found.value(0, column).toLongLong();
+        return {};
+    }
+
+    // Each table's rows and the sum of their keys as the snapshot holds them.
+    StationError sumTables() {
+        QStringList tables;
+        for (const db::StationTable& table : db::StationTables())
+            tables << QStringLiteral("(SELECT COUNT(*), COALESCE(SUM(%1), 0) FROM %2) AS %2")
+                          .arg(table.key, table.name);
+        db::RecordSet found;
+        if (StationError e = db::RunSQLReturnRS(
+                QStringLiteral("SELECT * FROM ") + tables.join(QStringLiteral(", ")), &found);
+            e.isError())
+            return e;
+        int column = 0;
         for (qsizetype t = 0; t < db::StationTables().size(); ++t) {
             TableSums sums;
             sums.rows = found.value(0, column++).toLongLong();
             sums.keys = found.value(0, column++).toLongLong();
-            sums.lastIssued = found.value(0, column++).toLongLong();
             m_expected.push_back(sums);
         }
-        m_expectedPictures = found.value(0, column).toLongLong();
         return {};
     }
 
