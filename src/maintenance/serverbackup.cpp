@@ -217,7 +217,6 @@ struct FileIndex {
     QByteArray name;
     QString table;
     QByteArray create;
-    bool partial = false; // of the rows that meet its WHERE only
 };
 
 // The new file's side of the copy, on a thread of its own so that the server's rows are read
@@ -536,7 +535,7 @@ private:
     }
 
     // What the file holds, against the snapshot: each table's rows and the sum of their keys,
-    // and each index (but those of some rows only) with one entry for every row.
+    // and each index built after the rows with one entry for every row.
     StationError compare() {
         {
             std::unique_lock lock(m_mutex);
@@ -569,7 +568,7 @@ private:
                                    .arg(keys)
                                    .arg(expected.keys));
             for (const FileIndex& index : std::as_const(m_indexes)) {
-                if (index.table != table.name || index.partial)
+                if (index.table != table.name)
                     continue;
                 qint64 entries = 0;
                 qint64 rowIds = 0;
@@ -801,15 +800,17 @@ private:
     bool m_stopped = false;
 };
 
-// The file's indexes, dropped while the rows go in: the schema's own statements, kept aside.
+// The file's indexes of every row, dropped while the rows go in: the schema's own statements,
+// kept aside. An index of some rows only (the open visits) stays: it takes few of them, and
+// building it afterwards would read every row again.
 bool setIndexesAside(sqlite3* file, QList<FileIndex>* indexes, StationError* error) {
     QList<FileIndex> found;
     {
         Statement listed =
             prepare(file,
-                    QStringLiteral("SELECT m.name, m.tbl_name, m.sql, l.partial FROM sqlite_master "
-                                   "AS m JOIN pragma_index_list(m.tbl_name) AS l ON l.name = "
-                                   "m.name WHERE m.type = 'index' AND m.sql IS NOT NULL"),
+                    QStringLiteral("SELECT m.name, m.tbl_name, m.sql FROM sqlite_master AS m JOIN "
+                                   "pragma_index_list(m.tbl_name) AS l ON l.name = m.name WHERE "
+                                   "m.type = 'index' AND m.sql IS NOT NULL AND NOT l.partial"),
                     error);
         if (!listed)
             return false;
@@ -818,8 +819,7 @@ bool setIndexesAside(sqlite3* file, QList<FileIndex>* indexes, StationError* err
                 return QByteArray(
                     reinterpret_cast<const char*>(sqlite3_column_text(listed.get(), column)));
             };
-            found.append({text(0), QString::fromUtf8(text(1)), text(2),
-                          sqlite3_column_int(listed.get(), 3) != 0});
+            found.append({text(0), QString::fromUtf8(text(1)), text(2)});
         }
     }
     for (const FileIndex& index : std::as_const(found)) {
