@@ -4,8 +4,10 @@
 #include "db/dberror.h"
 #include "db/pgengine.h"
 
+#include <QtEndian>
 #include <cstring>
 #include <libpq-fe.h>
+#include <optional>
 
 namespace zelkora::db {
 
@@ -31,6 +33,10 @@ char escaped(char c) {
         return c;
     }
 }
+
+// The first bytes of COPY's binary form.
+constexpr char kBinarySignature[11] = {'P',  'G',    'C',  'O',  'P', 'Y',
+                                       '\n', '\377', '\r', '\n', '\0'};
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -108,9 +114,62 @@ bool CopyRow::parse(const char* line, qsizetype length) {
     }
 }
 
-StationError CopyRows(const QString& select, const CopyRowHandler& handler) {
+bool CopyRow::parseBinary(const char* tuple, qsizetype length) {
+    m_fields.clear();
+    if (length < 2)
+        return false;
+    const int count = qFromBigEndian<qint16>(tuple);
+    const char* p = tuple + 2;
+    const char* end = tuple + length;
+    for (int i = 0; i < count; ++i) {
+        if (end - p < 4)
+            return false;
+        const qint32 size = qFromBigEndian<qint32>(p);
+        p += 4;
+        if (size < 0) {
+            m_fields.append({nullptr, 0, true});
+            continue;
+        }
+        if (end - p < size)
+            return false;
+        m_fields.append({p, size, false});
+        p += size;
+    }
+    return p == end;
+}
+
+namespace {
+
+// Reads one message of a COPY into `row`: true for a row, false for none (the binary form's
+// end), nothing when the message is not in the form. The binary form begins with a header (its
+// signature, flags and an extension) before the first row.
+std::optional<bool> readMessage(const char* data, qsizetype size, bool binary, bool* headerRead,
+                                CopyRow* row) {
+    if (!binary)
+        return row->parse(data, size) ? std::optional(true) : std::nullopt;
+    if (!*headerRead) {
+        constexpr qsizetype kHeader = sizeof kBinarySignature + 8;
+        if (size < kHeader || std::memcmp(data, kBinarySignature, sizeof kBinarySignature) != 0)
+            return std::nullopt;
+        const qsizetype extension = qFromBigEndian<quint32>(data + kHeader - 4);
+        if (extension > size - kHeader)
+            return std::nullopt;
+        data += kHeader + extension;
+        size -= kHeader + extension;
+        *headerRead = true;
+    }
+    if (size == 2 && qFromBigEndian<qint16>(data) == -1)
+        return false;
+    return row->parseBinary(data, size) ? std::optional(true) : std::nullopt;
+}
+
+} // namespace
+
+StationError CopyRows(const QString& select, const CopyRowHandler& handler, CopyFormat format) {
     const QString routine = QStringLiteral("CopyRows");
-    const QString sql = QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT");
+    const bool binary = format == CopyFormat::Binary;
+    const QString sql = QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT") +
+                        (binary ? QStringLiteral(" (FORMAT binary)") : QString());
     StationError error;
     ThreadConnection* connection = ThreadConnection::acquire(&error);
     if (!connection)
@@ -132,16 +191,19 @@ StationError CopyRows(const QString& select, const CopyRowHandler& handler) {
         PQclear(started);
         CopyRow row;
         bool cancelled = false;
+        bool headerRead = !binary;
         int length = 0;
         char* line = nullptr;
         while ((length = PQgetCopyData(conn, &line, 0)) >= 0) {
-            if (!stopped && !row.parse(line, length)) {
-                error = LayerError(kErrDataLayer,
-                                   QStringLiteral("The server sent a row that is not in COPY's "
-                                                  "text form."));
-                stopped = true;
-            } else if (!stopped && !handler(row)) {
-                stopped = true;
+            if (!stopped) {
+                std::optional<bool> parsed = readMessage(line, length, binary, &headerRead, &row);
+                if (!parsed) {
+                    error = LayerError(kErrDataLayer, QStringLiteral("The server sent a row that "
+                                                                     "is not in COPY's form."));
+                    stopped = true;
+                } else if (*parsed && !handler(row)) {
+                    stopped = true;
+                }
             }
             if (stopped && !cancelled) {
                 cancelled = true;

@@ -10,9 +10,14 @@
 
 namespace zelkora::db {
 
-// One row of a COPY read, its fields in the text the server writes for them (whole numbers in
-// decimal, a bytea as "\x" and its bytes in hexadecimal), unescaped. Valid until the handler
-// returns.
+// How COPY hands the fields over: in the text the server writes for them (whole numbers in
+// decimal, a bytea as "\x" and its bytes in hexadecimal), or in its binary form (a text's or a
+// bytea's bytes as they are, a bigint as 8 bytes in network byte order), which spares large
+// bytea values the hexadecimal both ways.
+enum class CopyFormat { Text, Binary };
+
+// One row of a COPY read, its fields as the format gives them (text unescaped). Valid until the
+// handler returns.
 class CopyRow {
 public:
     int size() const { return static_cast<int>(m_fields.size()); }
@@ -26,6 +31,9 @@ public:
     // Splits `line`, one row of COPY's text form with its newline, into the row's fields; false
     // when it is no such row.
     bool parse(const char* line, qsizetype length);
+    // Splits `tuple`, one row of COPY's binary form, into the row's fields; false when it is no
+    // such row.
+    bool parseBinary(const char* tuple, qsizetype length);
 
 private:
     struct Field {
@@ -45,6 +53,7 @@ using CopyRowHandler = std::function<bool(const CopyRow& row)>;
 // arrives: far less work for the server and the station than fetching the rows a batch at a
 // time. When the handler stops, the server is asked to cancel the rest (which, inside a
 // transaction, leaves it failed: roll it back). On the station's file it refuses with an error.
-StationError CopyRows(const QString& select, const CopyRowHandler& handler);
+StationError CopyRows(const QString& select, const CopyRowHandler& handler,
+                      CopyFormat format = CopyFormat::Text);
 
 } // namespace zelkora::db

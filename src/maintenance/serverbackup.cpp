@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QtEndian>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -34,8 +36,6 @@ namespace {
 
 constexpr char kSource[] = "BackupData";
 constexpr char kPhotos[] = "photos";
-// Pictures (up to a few hundred KB each) the server hands over per fetch.
-constexpr int kPictureRows = 16;
 // Rows between two looks at Cancel.
 constexpr qint64 kCancelRows = 2048;
 // Rows handed to the file's thread at a time, and batches waiting for it at most: the reading
@@ -44,6 +44,8 @@ constexpr int kBatchRows = 1024;
 constexpr size_t kQueuedBatches = 8;
 // Rows per insert statement: one statement's run costs about as much as a few rows.
 constexpr int kRowsPerInsert = 32;
+// The nice value of the file's threads.
+constexpr int kFilePriority = 5;
 // How often a wait for the file's thread looks at Cancel.
 constexpr std::chrono::milliseconds kCancelLook(50);
 
@@ -67,6 +69,12 @@ StationError fileError(const QString& what) {
 StationError notKept(const QString& what) {
     return {kErrDamagedBackup, what + QStringLiteral("; the backup was not kept."),
             QLatin1String(kSource)};
+}
+
+// Gives the calling thread (one of the file's) a lower priority than the desk's own work: a
+// check-in waits for no backup, and the backup takes whatever the desk leaves.
+void yieldToTheDesk() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kFilePriority);
 }
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
@@ -125,7 +133,7 @@ struct RowBatch {
 };
 
 // True when the regular file `path` holds exactly `bytes`.
-bool sameBytes(const QString& path, const QByteArray& bytes) {
+bool sameBytes(const QString& path, QByteArrayView bytes) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -142,7 +150,7 @@ bool sameBytes(const QString& path, const QByteArray& bytes) {
                 break;
             done += n;
         }
-        same = done == bytes.size() && found == bytes;
+        same = done == bytes.size() && QByteArrayView(found) == bytes;
     }
     ::close(fd);
     return same;
@@ -163,7 +171,7 @@ public:
     PictureWriter(const PictureWriter&) = delete;
     PictureWriter& operator=(const PictureWriter&) = delete;
 
-    StationError write(const QString& name, const QByteArray& bytes) {
+    StationError write(const QString& name, QByteArrayView bytes) {
         const QByteArray target = QFile::encodeName(m_folder + name);
         ::unlink(m_temporary.constData());
         if (!m_earlier.isEmpty() && sameBytes(m_earlier + name, bytes) &&
@@ -241,7 +249,10 @@ public:
     FileWriter& operator=(const FileWriter&) = delete;
 
     void start() {
-        m_thread = std::thread([this] { run(); });
+        m_thread = std::thread([this] {
+            yieldToTheDesk();
+            run();
+        });
     }
 
     // Hands rows over; false once the writer has stopped (see failure()).
@@ -505,6 +516,7 @@ private:
         StationError otherResult;
         std::atomic<bool> otherFailed = false;
         std::thread thread([&] {
+            yieldToTheDesk();
             otherResult = other();
             if (otherResult.isError()) {
                 otherFailed = true;
@@ -749,39 +761,44 @@ private:
     }
 
     StationError copyPictures() {
-        qint64 rows = 0;
-        StationError written;
-        const StationError read = db::RunSQLForEachRow(
-            QStringLiteral("SELECT VisitID, FileName, Picture FROM VisitPictures ORDER BY "
-                           "VisitID, FileName"),
-            {}, kPictureRows, [&](const db::RowView& row) {
+        StationError failed;
+        const StationError read = db::CopyRows(
+            QStringLiteral("SELECT CAST(VisitID AS bigint), FileName, Picture FROM VisitPictures "
+                           "ORDER BY VisitID, FileName"),
+            [&](const db::CopyRow& row) {
                 if (cancelled())
                     return false;
-                ++rows;
-                const qint64 visit = row.value(0).toLongLong();
-                const QString name = row.value(1).toString();
+                if (row.size() != 3 || row.field(0).size() != sizeof(qint64)) {
+                    failed = notKept(QStringLiteral("The server sent a picture's row with %1 "
+                                                    "fields")
+                                         .arg(row.size()));
+                    return false;
+                }
+                const qint64 visit = qFromBigEndian<qint64>(row.field(0).data());
+                const QString name = QString::fromUtf8(row.field(1));
                 // Only a plain name that belongs to its visit becomes a file of the backup.
                 if (db::VisitOfPicture(name) != visit || name.contains(QLatin1Char('/')) ||
                     name.startsWith(QLatin1Char('.'))) {
                     ++m_refused;
                     return true;
                 }
-                written = m_pictures.write(name, row.value(2).toByteArray());
-                if (written.isError())
+                failed = m_pictures.write(name, row.field(2));
+                if (failed.isError())
                     return false;
                 ++m_written;
                 return true;
-            });
+            },
+            db::CopyFormat::Binary);
         if (m_refused > 0)
             WriteLog(QStringLiteral("%1 pictures on the server have names of no visit; they were "
                                     "left out of the backup.")
                          .arg(m_refused));
         if (m_stopped)
             return cancelledError();
+        if (failed.isError())
+            return failed;
         if (read.isError())
             return read;
-        if (written.isError())
-            return written;
         if (m_written + m_refused != m_expectedPictures)
             return notKept(QStringLiteral("The backup's VisitPictures holds %1 rows where the "
                                           "server held %2")
