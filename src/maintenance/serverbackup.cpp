@@ -370,7 +370,9 @@ private:
         return false;
     }
 
-    StationError stoppedError() const { return cancelledError(); }
+    // The error of work given up on stop(): a cancel, or a failure elsewhere that is told
+    // instead.
+    static StationError stoppedError() { return cancelledError(); }
 
     StationError fill() {
         StationError error;
@@ -520,12 +522,12 @@ private:
             otherResult = other();
             if (otherResult.isError()) {
                 otherFailed = true;
-                m_stopped = true;
+                stop();
             }
         });
         const StationError result = work();
         if (result.isError())
-            m_stopped = true;
+            stop();
         thread.join();
         return otherFailed ? otherResult : result;
     }
