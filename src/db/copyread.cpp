@@ -76,6 +76,29 @@ const char* unescape(const char* p, const char* end, char** out) {
     return p;
 }
 
+// Reads one message of a COPY into `row`: true for a row, false for none (the binary form's
+// end), nothing when the message is not in the form. The binary form begins with a header (its
+// signature, flags and an extension) before the first row.
+std::optional<bool> readMessage(const char* data, qsizetype size, bool binary, bool* headerRead,
+                                CopyRow* row) {
+    if (!binary)
+        return row->parse(data, size) ? std::optional(true) : std::nullopt;
+    if (!*headerRead) {
+        constexpr qsizetype kHeader = sizeof kBinarySignature + 8;
+        if (size < kHeader || std::memcmp(data, kBinarySignature, sizeof kBinarySignature) != 0)
+            return std::nullopt;
+        const qsizetype extension = qFromBigEndian<quint32>(data + kHeader - 4);
+        if (extension > size - kHeader)
+            return std::nullopt;
+        data += kHeader + extension;
+        size -= kHeader + extension;
+        *headerRead = true;
+    }
+    if (size == 2 && qFromBigEndian<qint16>(data) == -1)
+        return false;
+    return row->parseBinary(data, size) ? std::optional(true) : std::nullopt;
+}
+
 } // namespace
 
 bool CopyRow::parse(const char* line, qsizetype length) {
@@ -137,33 +160,6 @@ bool CopyRow::parseBinary(const char* tuple, qsizetype length) {
     }
     return p == end;
 }
-
-namespace {
-
-// Reads one message of a COPY into `row`: true for a row, false for none (the binary form's
-// end), nothing when the message is not in the form. The binary form begins with a header (its
-// signature, flags and an extension) before the first row.
-std::optional<bool> readMessage(const char* data, qsizetype size, bool binary, bool* headerRead,
-                                CopyRow* row) {
-    if (!binary)
-        return row->parse(data, size) ? std::optional(true) : std::nullopt;
-    if (!*headerRead) {
-        constexpr qsizetype kHeader = sizeof kBinarySignature + 8;
-        if (size < kHeader || std::memcmp(data, kBinarySignature, sizeof kBinarySignature) != 0)
-            return std::nullopt;
-        const qsizetype extension = qFromBigEndian<quint32>(data + kHeader - 4);
-        if (extension > size - kHeader)
-            return std::nullopt;
-        data += kHeader + extension;
-        size -= kHeader + extension;
-        *headerRead = true;
-    }
-    if (size == 2 && qFromBigEndian<qint16>(data) == -1)
-        return false;
-    return row->parseBinary(data, size) ? std::optional(true) : std::nullopt;
-}
-
-} // namespace
 
 StationError CopyRows(const QString& select, const CopyRowHandler& handler, CopyFormat format) {
     const QString routine = QStringLiteral("CopyRows");
