@@ -77,8 +77,8 @@ const char* unescape(const char* p, const char* end, char** out) {
 }
 
 // Reads one message of a COPY into `row`: true for a row, false for none (the binary form's
-// end), nothing when the message is not in the form. The binary form begins with a header (its
-// signature, flags and an extension) before the first row.
+// end, or its header alone), nothing when the message is not in the form. The binary form begins
+// with a header (its signature, flags and an extension) before the first row.
 std::optional<bool> readMessage(const char* data, qsizetype size, bool binary, bool* headerRead,
                                 CopyRow* row) {
     if (!binary)
@@ -94,7 +94,7 @@ std::optional<bool> readMessage(const char* data, qsizetype size, bool binary, b
         size -= kHeader + extension;
         *headerRead = true;
     }
-    if (size == 2 && qFromBigEndian<qint16>(data) == -1)
+    if (size == 0 || (size == 2 && qFromBigEndian<qint16>(data) == -1))
         return false;
     return row->parseBinary(data, size) ? std::optional(true) : std::nullopt;
 }
