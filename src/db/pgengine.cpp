@@ -774,6 +774,16 @@ std::unique_ptr<EngineSession> OpenPgSession(const ServerConfig& config, int bus
     return std::make_unique<PgSession>(config, conn);
 }
 
+PGconn* PgConnection(EngineSession& session) {
+    auto* pg = dynamic_cast<PgSession*>(&session);
+    return pg ? pg->conn() : nullptr;
+}
+
+StationError PgSessionError(EngineSession& session, const PGresult* result, const QString& sql) {
+    auto& pg = static_cast<PgSession&>(session);
+    return resultError(pg.conn(), result, sql, pg.config());
+}
+
 bool PgAdminExecute(const ServerConfig& config, const QString& database, const QString& sql,
                     StationError* error, QString* serverVersion) {
     PGconn* conn = connect(config, database, 0, error);

@@ -3,6 +3,9 @@
 #include "db/engine.h"
 #include "db/sqldialect.h"
 
+struct pg_conn;
+struct pg_result;
+
 namespace zelkora::db {
 
 // PostgreSQL through libpq: one connection per thread, statements prepared on the server once
@@ -84,5 +87,12 @@ StationError ServerInDoubtError(const ServerConfig& config, const QString& reaso
 // connection" button. The server's version goes to `serverVersion` when given.
 bool PgAdminExecute(const ServerConfig& config, const QString& database, const QString& sql,
                     StationError* error, QString* serverVersion = nullptr);
+
+// The libpq connection of a server session, for reads the statements do not cover (CopyRows in
+// copyread.h); nullptr for a session of another engine.
+pg_conn* PgConnection(EngineSession& session);
+// The station's error for the failed `result` of `sql` (or libpq's last message when it is null)
+// on a server session.
+StationError PgSessionError(EngineSession& session, const pg_result* result, const QString& sql);
 
 } // namespace zelkora::db

@@ -49,9 +49,10 @@ bool ExecSqlite(sqlite3* db, const char* sql, StationError* error, const QString
     return false;
 }
 
-bool IntegrityOk(sqlite3* db, StationError* error, const QString& source) {
+bool IntegrityOk(sqlite3* db, StationError* error, const QString& source, bool quick) {
     sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &raw, nullptr);
+    int rc = sqlite3_prepare_v2(db, quick ? "PRAGMA quick_check" : "PRAGMA integrity_check", -1,
+                                &raw, nullptr);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
     if (rc != SQLITE_OK) {
         *error = sqliteError(db, rc, QStringLiteral("Integrity check"), source);

@@ -29,8 +29,8 @@ bool ExecSqlite(sqlite3* db, const char* sql, StationError* error, const QString
                 const QString& source);
 
 // The engine's own integrity check of `db`: true for "ok", else false with `error` saying what
-// the check found.
-bool IntegrityOk(sqlite3* db, StationError* error, const QString& source);
+// the check found. The `quick` check leaves out the comparison of each index with its table.
+bool IntegrityOk(sqlite3* db, StationError* error, const QString& source, bool quick = false);
 
 // Creates an empty file at `path` readable and writable by the owner only, whatever the umask;
 // SQLite then opens it as a new database and gives its journals the same mode. A file already at
