@@ -5,9 +5,9 @@
 #include "devices/clock.h"
 #include "foundation/badgecode.h"
 #include "foundation/log.h"
-#include "util/errorcodes.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
+#include "util/errorcodes.h"
 
 #include <QDateTime>
 
