@@ -305,17 +305,22 @@ StationError RefreshPictureCache(QString* folder) {
     QStringList missing;
     const QStringList present =
         QDir(cache).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    const QSet<QString> there(present.cbegin(), present.cend());
-    QHash<qint64, QStringList> all;
-    if (StationError e = ListPictures(&all); e.isError())
+    // The size comes with the name at no cost to the server; a picture replaced under its name
+    // (a restore of another backup) differs in it nearly always.
+    RecordSet rows;
+    if (StationError e = RunSQLReturnRS(QStringLiteral("SELECT FileName, octet_length(Picture) "
+                                                       "FROM VisitPictures"),
+                                        &rows);
+        e.isError())
         return e;
-    for (const QStringList& names : std::as_const(all)) {
-        for (const QString& name : names) {
-            kept.insert(name);
-            // A picture never changes under its name: one already in the cache is current.
-            if (!there.contains(name))
-                missing.append(name);
-        }
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QString name = rows.value(row, 0).toString();
+        if (VisitOfPicture(name) <= 0 || !plainName(name))
+            continue;
+        kept.insert(name);
+        const QFileInfo file(cache + name);
+        if (!file.isFile() || file.isSymLink() || file.size() != rows.value(row, 1).toLongLong())
+            missing.append(name);
     }
     for (const QString& name : present) {
         if (!kept.contains(name))

@@ -231,6 +231,11 @@ TEST_F(ReportsWindowTest, PhotosOpensTheFolderOnlyWhenThereAreSome) {
     EXPECT_EQ(opened, QStringList{folder});
     EXPECT_EQ(readFile(folder + QLatin1Char('/') + name), QByteArray("jpeg"));
     EXPECT_EQ(prompter.messages.size(), 2);
+
+    // The picture replaced under its name (a restore of another backup, say): shown as it is now.
+    ASSERT_FALSE(db::StorePicture(added.id, name, "another jpeg").isError());
+    click("cmdPhotos");
+    EXPECT_EQ(readFile(folder + QLatin1Char('/') + name), QByteArray("another jpeg"));
 }
 
 // What View hands the report is a select the label summary can count and page through.
