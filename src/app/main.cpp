@@ -6,6 +6,7 @@
 #include "foundation/singleinstance.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
+#include "windowkit/wheelguard.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,6 +33,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromLatin1(zelkora::kProgramFileName));
     QApplication::setApplicationDisplayName(QString::fromLatin1(zelkora::kProgramTitle));
     QApplication::setApplicationVersion(QString::fromLatin1(zelkora::kProgramVersion));
+    // The wheel never changes a setting whose control nobody picked, in every window.
+    zelkora::WheelGuard::install(&app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Visitor check-in and check-out station"));
