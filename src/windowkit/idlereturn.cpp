@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace zelkora {
