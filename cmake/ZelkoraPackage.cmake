@@ -42,6 +42,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 # pipeline (videoconvert and videorate in -base, v4l2src and jpegdec in -good).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-liberation2, fonts-lato, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-liberation2, fonts-lato, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, libsodium23")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, printer-driver-dymo, sane-utils")
 include(CPack)

@@ -14,6 +14,7 @@ packages=(
     libzint-dev zbar-tools
     xvfb xauth imagemagick poppler-utils sqlite3
     libpq-dev postgresql libqt6sql6-psql
+    libsodium-dev
 )
 
 missing=()

@@ -37,6 +37,7 @@
 #include "settings/settingsstore.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
+#include "windowkit/idlereturn.h"
 
 #include <QApplication>
 #include <QDir>
@@ -212,11 +213,15 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     });
 
     window.show();
+    // Back to the home screen when nobody has used the station for a while.
+    IdleReturn idleReturn(&window, {IdleReturnTimeout(), nullptr});
+    idleReturn.start();
     // The data over its life while the station runs: the retention purge now and daily, the
     // scheduled backup at its time (or now, when its time passed while the station was off).
     maintenance::LifecycleScheduler lifecycle;
     lifecycle.start();
     const int code = QApplication::exec();
+    idleReturn.stop();
     lifecycle.stop();
     SoundPlayer::install(nullptr);
     capture::sane::SaneSession::instance().shutDown(std::chrono::seconds(2));

@@ -246,6 +246,8 @@ inline constexpr SettingDescriptor kOther[] = {
     own("BypassVRAXPassword", Direct, E::Text, "0"),
     // 1 previews the badge instead of printing it at once.
     own("ShowLabelReport", Direct, E::Text, "0"),
+    // Seconds without input before every window over the home screen closes; 0 never.
+    own("IdleReturnSeconds", Direct, E::Text, "120"),
     // Scanner models the station may select beyond "DocketPORT 665", one per line, as SANE
     // names their model; DefaultScanner 2 is the first of them.
     own("ScannerModels", Direct, E::List, ""),

@@ -315,7 +315,7 @@ TEST_F(CardsWindowTest, KeyboardAloneRegistersLocatesDeletesAndCloses) {
     key(Qt::Key_Down);
     EXPECT_EQ(child<QComboBox>(*window, "cboBadgeType")->currentIndex(), 1);
     typeFields(QStringLiteral("0012345678"), QStringLiteral("Lee"), QStringLiteral("Ann"));
-    key(Qt::Key_Return); // Enter in a field saves
+    key(Qt::Key_Return); // Enter in a field saves once every field is filled
     EXPECT_TRUE(prompter.messages.isEmpty());
     ASSERT_FALSE(window->newCardMode());
     EXPECT_EQ(cardCount(), 1);

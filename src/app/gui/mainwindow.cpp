@@ -6,6 +6,7 @@
 #include "app/gui/mainwindow_parts.h"
 #include "app/gui/passwordwindow.h"
 #include "app/gui/printernotices.h"
+#include "app/home/adminpassword.h"
 #include "controls/vitrel/vitrel.h"
 #include "devices/scanner.h"
 #include "foundation/log.h"
@@ -196,6 +197,16 @@ void MainWindow::buildMenus() {
             [this] { openUtility(StationWindow::PersonalData); });
     connect(m_utilitiesMoveToServer, &QAction::triggered, this,
             [this] { openUtility(StationWindow::MoveToServer); });
+    // Offered while the station still opens with the built-in password, the same everywhere.
+    m_utilitiesSetPassword = utilities->addAction(QStringLiteral("Set Administrator &Password..."));
+    m_utilitiesSetPassword->setObjectName(QStringLiteral("mnuUtilitiesSetPassword"));
+    m_utilitiesSetPassword->setVisible(!SiteAdminPasswordSet());
+    connect(m_utilitiesSetPassword, &QAction::triggered, this, [this] {
+        if (!m_deps.adminGate || !m_deps.adminGate())
+            return;
+        SetOwnAdminPassword([this] { return AskNewAdminPassword(this); });
+        m_utilitiesSetPassword->setVisible(!SiteAdminPasswordSet());
+    });
 
     QMenu* help = addMenu("mnuHelp", 1004);
     m_helpFaq = addAction(help, "mnuHelpFAQ", 1052);

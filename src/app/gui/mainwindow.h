@@ -142,6 +142,7 @@ private:
     QAction* m_utilitiesRestore = nullptr;
     QAction* m_utilitiesPersonal = nullptr;
     QAction* m_utilitiesMoveToServer = nullptr;
+    QAction* m_utilitiesSetPassword = nullptr;
     QAction* m_helpFaq = nullptr;
     QAction* m_helpGeneral = nullptr;
     QAction* m_helpAbout = nullptr;

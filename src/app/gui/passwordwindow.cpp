@@ -1,6 +1,8 @@
 #include "app/gui/passwordwindow.h"
 
+#include "app/home/adminpassword.h"
 #include "app/home/passwordgate.h"
+#include "devices/prompter.h"
 #include "foundation/message.h"
 #include "foundation/resources.h"
 #include "settings/settingsstore.h"
@@ -15,6 +17,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace zelkora {
 
@@ -128,6 +131,101 @@ bool CheckAdminPassword(QWidget* owner) {
     return CheckAdminPassword(
         GetSetting(QLatin1String(kBypassPasswordSetting), QStringLiteral("0")),
         [owner] { return AskAdminPassword(owner); });
+}
+
+NewPasswordWindow::NewPasswordWindow(QWidget* parent)
+    : QDialog(parent)
+    , m_first(new QLineEdit(this))
+    , m_second(new QLineEdit(this))
+    , m_problem(new QLabel(this)) {
+    setObjectName(QStringLiteral("frmNewPassword"));
+    setWindowTitle(QStringLiteral("Administrator Password"));
+    setModal(true);
+
+    // The instruction stands inside the window: without a window manager no title shows.
+    auto* intro = new QLabel(QStringLiteral("Type the station's new administrator password twice. "
+                                            "From then on only this password opens the "
+                                            "administration."),
+                             this);
+    intro->setObjectName(QStringLiteral("lblNewPasswordIntro"));
+    intro->setWordWrap(true);
+    auto* firstLabel = new QLabel(QStringLiteral("New password:"), this);
+    auto* secondLabel = new QLabel(QStringLiteral("Repeat:"), this);
+    int row = 0;
+    auto* grid = new QGridLayout;
+    for (auto [label, edit, name, accessible] :
+         {std::tuple{firstLabel, m_first, "txtNewPassword", "New password"},
+          std::tuple{secondLabel, m_second, "txtRepeatPassword", "Repeat the new password"}}) {
+        edit->setObjectName(QLatin1String(name));
+        edit->setAccessibleName(QLatin1String(accessible));
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setMinimumHeight(kTouchHeight);
+        label->setBuddy(edit);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        ++row;
+    }
+    m_problem->setObjectName(QStringLiteral("lblProblem"));
+    m_problem->setWordWrap(true);
+    QPushButton* ok = MakeTouchButton(this, "cmdOK", QStringLiteral("OK"));
+    QPushButton* cancel = MakeTouchButton(this, "cmdCancel", QStringLiteral("Cancel"));
+    ok->setDefault(true);
+    cancel->setAutoDefault(false);
+    for (QPushButton* button : {ok, cancel})
+        button->setMinimumWidth(kTouchButtonWidth);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(16, 16, 16, 12);
+    window->setSpacing(12);
+    window->addWidget(intro);
+    window->addLayout(grid);
+    window->addWidget(m_problem);
+    window->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &NewPasswordWindow::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_first->setFocus();
+}
+
+QString NewPasswordWindow::password() const {
+    return m_first->text();
+}
+
+void NewPasswordWindow::accept() {
+    QString problem;
+    if (!NewAdminPasswordAccepted(m_first->text(), m_second->text(), &problem)) {
+        m_problem->setText(problem);
+        m_second->clear();
+        m_first->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+std::optional<QString> AskNewAdminPassword(QWidget* owner) {
+    NewPasswordWindow window(owner);
+    if (window.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return window.password();
+}
+
+bool SetOwnAdminPassword(const PasswordAsker& askNew) {
+    const QString title = QStringLiteral("Administrator Password");
+    const std::optional<QString> password = askNew ? askNew() : std::nullopt;
+    if (!password)
+        return false;
+    if (const StationError error = SetAdminPassword(*password); error.isError()) {
+        ShowMessage(QStringLiteral("The password was not set: ") + error.description,
+                    MsgOk | MsgCritical, title, true);
+        return false;
+    }
+    ShowMessage(QStringLiteral("The administrator password is set. The built-in password no "
+                               "longer opens anything; a forgotten password is reset with "
+                               "\"zelkora --reset-admin-password\" as the station's user."),
+                MsgOk | MsgInformation, title, true);
+    return true;
 }
 
 } // namespace zelkora

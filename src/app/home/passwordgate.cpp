@@ -1,5 +1,7 @@
 #include "app/home/passwordgate.h"
 
+#include "app/home/adminpassword.h"
+
 namespace zelkora {
 
 bool PasswordPromptBypassed(const QString& bypassSetting) {
@@ -7,7 +9,7 @@ bool PasswordPromptBypassed(const QString& bypassSetting) {
 }
 
 bool IsAdminPassword(const QString& entered) {
-    return entered == QLatin1String(kAdminPassword);
+    return VerifyAdminPassword(entered);
 }
 
 bool AdminPasswordGranted(const QString& bypassSetting, const PasswordAsker& ask) {

@@ -6,7 +6,8 @@
 
 namespace zelkora {
 
-// The fixed administrator password; compared exactly, letter case included.
+// The built-in administrator password, compared exactly, letter case included; it opens the gate
+// only until the site sets its own (adminpassword.h).
 inline constexpr char kAdminPassword[] = "TRVK";
 // The setting that switches the prompt off: the prompt is shown only while it is exactly "0".
 inline constexpr char kBypassPasswordSetting[] = "BypassVRAXPassword";
@@ -17,7 +18,8 @@ using PasswordAsker = std::function<std::optional<QString>()>;
 // True when `bypassSetting` (the stored "BypassVRAXPassword" value) switches the prompt off.
 bool PasswordPromptBypassed(const QString& bypassSetting);
 
-// True when `entered` is the administrator password.
+// True when `entered` is the administrator password: the site's own once set, else the built-in
+// one (VerifyAdminPassword).
 bool IsAdminPassword(const QString& entered);
 
 // The administrator password gate's decision: true when the guarded action may go on. Asks

@@ -13,12 +13,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 
 namespace zelkora {
 
@@ -155,7 +158,36 @@ CardsWindow::CardsWindow(QWidget* parent)
 bool CardsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn)
         m_lastField = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress && m_newCard) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            enterInField(qobject_cast<QWidget*>(watched));
+            return true; // never the dialog's default button
+        }
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+// A card reader types the number followed by Enter, so Enter in a field only moves on to the next
+// field still empty; once every field holds something, Enter is the same as pressing Save.
+void CardsWindow::enterInField(QWidget* field) {
+    const std::array<QWidget*, 4> order = {cboBadgeType, txtRFCardID, txtLastName, txtFIrstName};
+    const auto empty = [this](QWidget* widget) {
+        if (widget == cboBadgeType)
+            return cboBadgeType->currentIndex() < 0;
+        return static_cast<QLineEdit*>(widget)->text().isEmpty();
+    };
+    const auto at = std::find(order.begin(), order.end(), field);
+    const std::size_t start = at == order.end() ? 0 : std::size_t(at - order.begin()) + 1;
+    for (std::size_t step = 0; step < order.size(); ++step) {
+        QWidget* next = order[(start + step) % order.size()];
+        if (empty(next)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    cmdSaveNew->click();
 }
 
 void CardsWindow::load() {

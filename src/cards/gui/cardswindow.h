@@ -17,6 +17,8 @@ namespace zelkora {
 // `cboFilterSelection` and shows the chosen one, read-only, with Delete; new-card mode takes a
 // new card's badge type, number and names and saves them with `SaveRFIDCardOk`. The card list
 // and the checks are CardListModel's and SaveRFIDCard's; this window keeps the modes.
+// Enter in a field of a new card moves on to the next empty field (a card reader ends the number
+// with Enter) and saves only once every field is filled; otherwise Save is its button alone.
 class CardsWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -52,6 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void enterInField(QWidget* field);
     void enterBrowseMode(bool selectNewest);
     void enterNewCardMode();
     void SetRecordset(bool selectNewest);

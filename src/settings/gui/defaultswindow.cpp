@@ -313,10 +313,17 @@ void DefaultsWindow::buildControls() {
 
     // ---- Footer
     m_footer = MakeFooterPicture(this, "pctFooter", QStringLiteral("Footer"), FooterStyle::Picture);
-    m_ok = makeButton(this, "cmdOK", QStringLiteral("OK"));
+    // OK and Cancel at the full touch size: without a window manager Cancel is the only way out
+    // on a touch screen that leaves the settings as they were.
+    m_ok = MakeTouchButton(this, "cmdOK", QStringLiteral("OK"));
+    m_ok->setAutoDefault(true);
     m_ok->setDefault(true);
     m_ok->setMinimumWidth(120);
     connect(m_ok, &QPushButton::clicked, this, &DefaultsWindow::saveSettings);
+    QPushButton* cancel = MakeTouchButton(this, "cmdCancel", QStringLiteral("Cancel"));
+    cancel->setAutoDefault(true);
+    cancel->setMinimumWidth(120);
+    connect(cancel, &QPushButton::clicked, this, &DefaultsWindow::reject);
 
     // ---- Placement
     auto* devicesAndLogout = new QVBoxLayout;
@@ -364,6 +371,7 @@ void DefaultsWindow::buildControls() {
     auto* footer = new QHBoxLayout;
     footer->addWidget(m_footer, 1);
     footer->addWidget(m_ok);
+    footer->addWidget(cancel);
 
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(10, 10, 10, 8);
@@ -423,7 +431,8 @@ void DefaultsWindow::buildControls() {
                              "cboAutoLogoutTime",
                              "txtKeepVisitsDays",
                              "txtKeepPicturesDays",
-                             "cmdOK"})
+                             "cmdOK",
+                             "cmdCancel"})
         order << findChild<QWidget*>(QLatin1String(name));
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         if (order.at(i) && order.at(i + 1))

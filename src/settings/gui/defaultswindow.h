@@ -25,7 +25,7 @@ struct DefaultsWindowServices {
 // at a time chosen with the seven `btnLabel` buttons, and the data-maintenance buttons. Every
 // decision is DefaultsEditModel's or the maintenance routines'; this window shows the model's
 // controls, hands it what a person does and tells the outcomes. Only "OK" writes the settings;
-// closing otherwise discards the edits.
+// "Cancel", Escape and closing otherwise discard the edits.
 class DefaultsWindow final : public QDialog {
     Q_OBJECT
 public:
