@@ -4,7 +4,7 @@
 // server restarts once, and later stops for good while its streaming standby is promoted. Prints
 // the faults injected, the operations by what each desk was told, and every violation found in the
 // server's rows afterwards; exits 1 when there is one.
-//   bench_faults [--faults N] [--desks N] [--seed S] [--seconds S]
+//   bench_faults [--faults N] [--desks N] [--seed S] [--seconds S] [--visits N]
 #include "benchsupport.h"
 #include "db/accessdatabase.h"
 #include "db/databasesettings.h"
@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace zelkora;
 
@@ -54,6 +55,10 @@ int main(int argc, char* argv[]) {
                       QStringLiteral("S"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("The longest run."),
                       QStringLiteral("S"), QStringLiteral("900")});
+    // The size every benchmark takes in CI's short run: a visit count, here a fiftieth of it in
+    // faults unless --faults says otherwise.
+    parser.addOption(
+        {QStringLiteral("visits"), QStringLiteral("Size of a short run."), QStringLiteral("N")});
     parser.process(app);
 
     QTemporaryDir dir;
@@ -89,6 +94,8 @@ int main(int argc, char* argv[]) {
 
     faults::FaultRunOptions options;
     options.faults = parser.value(QStringLiteral("faults")).toInt();
+    if (parser.isSet(QStringLiteral("visits")) && !parser.isSet(QStringLiteral("faults")))
+        options.faults = std::max(50, parser.value(QStringLiteral("visits")).toInt() / 50);
     options.desks = parser.value(QStringLiteral("desks")).toInt();
     options.seed = parser.value(QStringLiteral("seed")).toULongLong();
     options.maxSeconds = parser.value(QStringLiteral("seconds")).toInt();
