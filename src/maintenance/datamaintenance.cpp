@@ -37,18 +37,7 @@ StationError copyDatabase(const QString& source, const QString& target,
     if (StationError error = OnlineCopy(source, partial, QLatin1String(kSource), {}, cancelled);
         error.isError())
         return error;
-    // An older copy's journals must not be taken for the new file's.
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(target + QLatin1String(suffix));
-    if (std::rename(QFile::encodeName(partial).constData(),
-                    QFile::encodeName(target).constData()) != 0) {
-        RemoveWithCompanions(partial);
-        return {kErrFileAccess,
-                QStringLiteral("Path/File access error: %1 cannot be replaced").arg(target),
-                QLatin1String(kSource)};
-    }
-    SyncToDisk(QFileInfo(target).path());
-    return {};
+    return PublishDatabaseFile(partial, target, QLatin1String(kSource));
 }
 
 StationError copyPhotos(const QString& folder, const QString& earlierBackup) {

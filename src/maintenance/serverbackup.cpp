@@ -925,17 +925,8 @@ StationError BackupServer(const QString& folder, const std::function<bool()>& ca
         RemoveWithCompanions(partial);
         return e;
     }
-    // An older copy's journals must not be taken for the new file's.
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(target + QLatin1String(suffix));
-    if (std::rename(QFile::encodeName(partial).constData(),
-                    QFile::encodeName(target).constData()) != 0) {
-        RemoveWithCompanions(partial);
-        return {kErrFileAccess,
-                QStringLiteral("Path/File access error: %1 cannot be replaced").arg(target),
-                QLatin1String(kSource)};
-    }
-    SyncToDisk(folder);
+    if (StationError e = PublishDatabaseFile(partial, target, QLatin1String(kSource)); e.isError())
+        return e;
     WriteLog(QStringLiteral("Backup of %1 made in %2: %3")
                  .arg(db::CurrentEngine() == db::Engine::Postgres ? db::CurrentServer().describe()
                                                                   : db::GetDatabasePath(),

@@ -4,7 +4,9 @@
 #include "util/errorcodes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -88,6 +90,21 @@ bool CreatePrivateFile(const QString& path, StationError* error, const QString& 
 void RemoveWithCompanions(const QString& path) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
+}
+
+StationError PublishDatabaseFile(const QString& partial, const QString& target,
+                                 const QString& errorSource) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(target + QLatin1String(suffix));
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        RemoveWithCompanions(partial);
+        return {kErrFileAccess,
+                QStringLiteral("Path/File access error: %1 cannot be replaced").arg(target),
+                errorSource};
+    }
+    SyncToDisk(QFileInfo(target).path());
+    return {};
 }
 
 bool SyncToDisk(const QString& path) {

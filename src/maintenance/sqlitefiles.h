@@ -43,6 +43,12 @@ void RemoveWithCompanions(const QString& path);
 // Flushes the file or folder at `path` to disk; false when that fails.
 bool SyncToDisk(const QString& path);
 
+// Puts the finished, checked database `partial` in place as `target` in one step (an older
+// file's journals removed first, so they are never taken for the new file's), and flushes the
+// folder. A failure removes `partial` and leaves `target` as it was.
+StationError PublishDatabaseFile(const QString& partial, const QString& target,
+                                 const QString& errorSource);
+
 // How the online backup copies: this many pages per step, with a pause between steps, while one
 // read transaction of its own keeps the copy at one committed state of the source. Writers of
 // other connections are never locked out: the station's database is in WAL mode.

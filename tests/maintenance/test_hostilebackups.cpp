@@ -11,6 +11,7 @@
 #include "maintenance/gui/restorewindow.h"
 #include "maintenance/restore.h"
 #include "maintenance/retention.h"
+#include "restorefixture.h"
 #include "settings/gui/defaultswindow.h"
 #include "support/controls.h"
 #include "support/scriptedprompter.h"
@@ -27,25 +28,8 @@ namespace {
 
 namespace m = maintenance;
 
-class HostileBackupTest : public test::DatabaseTest {
+class HostileBackupTest : public test::RestoreFixture {
 protected:
-    void SetUp() override {
-        DatabaseTest::SetUp();
-        ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
-    }
-    void TearDown() override {
-        if (!m_contents.staged.isEmpty())
-            m::DiscardRestore(m_contents);
-        DatabaseTest::TearDown();
-    }
-
-    // A check-in as a desk stores it; its badge ID.
-    static qint64 checkIn(const QString& name) {
-        db::ExecResult added;
-        EXPECT_FALSE(
-            db::RunSP(QStringLiteral("qAddLabel"), addLabelParametersFor(name), &added).isError());
-        return added.returnedId.toLongLong();
-    }
     static QStringList visits() {
         db::RecordSet rows;
         EXPECT_FALSE(
@@ -106,8 +90,6 @@ protected:
         db::RecordSet rows;
         return !db::RunSQLReturnRS(sql, &rows).isError();
     }
-
-    m::BackupContents m_contents;
 };
 
 // What a hostile backup holds beyond a station's data is left out, or the backup is refused with

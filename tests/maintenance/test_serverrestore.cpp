@@ -8,6 +8,7 @@
 #include "lifecyclework.h"
 #include "maintenance/gui/restorewindow.h"
 #include "maintenance/restore.h"
+#include "restorefixture.h"
 #include "support/scriptedprompter.h"
 
 #include <QFile>
@@ -122,26 +123,8 @@ SiteView look() {
     return view;
 }
 
-class ServerRestoreTest : public test::DatabaseTest {
+class ServerRestoreTest : public test::RestoreFixture {
 protected:
-    void SetUp() override {
-        DatabaseTest::SetUp();
-        ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
-    }
-    void TearDown() override {
-        if (!m_contents.staged.isEmpty())
-            m::DiscardRestore(m_contents);
-        DatabaseTest::TearDown();
-    }
-
-    // A check-in as a desk stores it; its badge ID.
-    static qint64 checkIn(const QString& name) {
-        db::ExecResult added;
-        EXPECT_FALSE(
-            db::RunSP(QStringLiteral("qAddLabel"), addLabelParametersFor(name), &added).isError());
-        return added.returnedId.toLongLong();
-    }
-
     // The site as it is before the restore: visits 1 to 5 (5 deleted again), two cards, a
     // picture of visit 2, and a setting of the site's own.
     void fillServer() {
@@ -239,8 +222,6 @@ protected:
             values << rows.value(r, 0).toString();
         return values.join(u',');
     }
-
-    m::BackupContents m_contents;
 };
 
 #define SERVER_ONLY()                                                                              \
