@@ -3,6 +3,8 @@
 // compiled with deprecation warnings that do not fail the build.
 #include "printing/ppdaccess.h"
 
+#include "printing/cupshandles.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QRegularExpression>
@@ -62,14 +64,66 @@ PpdFacts ReadQueuePpd(const QString& queue) {
             PpdPaper paper;
             paper.keyword = text(choice.choice);
             paper.text = text(choice.text);
-            if (const ppd_size_t* size = ppdPageSize(ppd.get(), choice.choice))
+            if (const ppd_size_t* size = ppdPageSize(ppd.get(), choice.choice)) {
                 paper.points = QSizeF(size->width, size->length);
+                // The PPD counts from the bottom-left corner.
+                paper.imageable = QRectF(size->left, size->length - size->top,
+                                         size->right - size->left, size->top - size->bottom);
+            }
             facts.papers.append(paper);
         }
     }
     if (const ppd_attr_t* resolution = ppdFindAttr(ppd.get(), "DefaultResolution", nullptr))
         facts.resolution = dotsPerInch(text(resolution->value));
     return facts;
+}
+
+namespace {
+
+// A queue without a PPD (an IPP Everywhere printer): the media and margins it reports, in
+// hundredths of millimetres.
+std::optional<PaperArea> ippPaperArea(const QString& queue, const QString& paperKeyword) {
+    const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+    const CupsDests dest(1, cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr));
+    if (!dest)
+        return std::nullopt;
+    cups_dest_t* d = dest.get();
+    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d);
+    if (!info)
+        return std::nullopt;
+    cups_size_t size{};
+    const QByteArray media = paperKeyword.toUtf8();
+    const int found =
+        paperKeyword.isEmpty()
+            ? cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, CUPS_MEDIA_FLAGS_DEFAULT, &size)
+            : cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, d, info, media.constData(),
+                                     CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    cupsFreeDestInfo(info);
+    if (!found || size.width <= 0 || size.length <= 0)
+        return std::nullopt;
+    constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
+    const auto points = [](int hundredths) { return hundredths * kPointsPerHundredthMm; };
+    PaperArea area;
+    area.keyword = QString::fromUtf8(size.media);
+    area.size = QSizeF(points(size.width), points(size.length));
+    area.imageable =
+        QRectF(points(size.left), points(size.top), points(size.width - size.left - size.right),
+               points(size.length - size.top - size.bottom));
+    return area;
+}
+
+} // namespace
+
+std::optional<PaperArea> QueuePaperArea(const QString& queue, const QString& paperKeyword) {
+    const PpdFacts facts = ReadQueuePpd(queue);
+    if (!facts.found)
+        return ippPaperArea(queue, paperKeyword);
+    const QString keyword = paperKeyword.isEmpty() ? facts.defaultPageSize : paperKeyword;
+    for (const PpdPaper& paper : facts.papers) {
+        if (paper.keyword == keyword && !paper.imageable.isEmpty())
+            return PaperArea{paper.keyword, paper.points, paper.imageable};
+    }
+    return std::nullopt;
 }
 
 } // namespace zelkora::printing

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace zelkora::printing {
 
@@ -13,6 +15,9 @@ struct PpdPaper {
     QString keyword;
     QString text;
     QSizeF points;
+    // The part the printer can mark (*ImageableArea), in points from the top-left corner of the
+    // paper as it leaves the printer (width across, length along the feed).
+    QRectF imageable;
 };
 
 // What the printing layer needs to know from a queue's PPD.
@@ -29,5 +34,19 @@ struct PpdFacts {
 // scheduler and reads it; `found` is false when the queue is unknown, has no PPD or the
 // scheduler cannot be reached.
 PpdFacts ReadQueuePpd(const QString& queue);
+
+// A paper of a queue with the part of it the printer can mark, in points, upright as the
+// driver names it (width across the feed, length along it; the rectangle from the top-left).
+struct PaperArea {
+    QString keyword; // the PageSize keyword (or media name) it was found under
+    QSizeF size;
+    QRectF imageable;
+};
+
+// The paper `paperKeyword` (a PageSize keyword such as "w167h288"; empty for the queue's
+// default paper) of `queue` and its printable rectangle: from the PPD's *ImageableArea, or, for
+// a queue without a PPD, from the media margins the printer reports over IPP. Nullopt when the
+// queue is unknown, the scheduler cannot be reached or the queue has no such paper.
+std::optional<PaperArea> QueuePaperArea(const QString& queue, const QString& paperKeyword);
 
 } // namespace zelkora::printing

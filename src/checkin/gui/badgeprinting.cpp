@@ -4,6 +4,7 @@
 #include "checkin/label/securitylabel.h"
 #include "printing/changeprinter.h"
 #include "printing/gui/reportpreview.h"
+#include "printing/ppdaccess.h"
 #include "printing/printerhealth.h"
 #include "printing/reportprint.h"
 
@@ -15,6 +16,10 @@ StationError ReportBadgePrinter::printBadge(const clsReportInfo& info,
                                             const printing::PrinterSettings& printer,
                                             bool preview) {
     rptSecurityLabel report(info);
+    // Laid out inside what the queue can mark on the chosen paper; a queue that tells nothing
+    // gets the label as designed.
+    if (const auto paper = printing::QueuePaperArea(printer.deviceName, printer.paperSizeCode))
+        report.setPaper(*paper);
     if (!preview)
         return printing::PrintReport(report, printer, rptSecurityLabel::caption());
     QWidget* owner = QApplication::activeModalWidget();

@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 
 namespace zelkora {
 
@@ -18,28 +19,40 @@ using label::LabelPicture;
 using label::SecurityLabelFields;
 using label::TwipRect;
 
-constexpr double kTwipsPerInch = 1440;
 // The detail section (3062 twips) sits in the middle of the 2.32 in (3340 twips) label, which
 // keeps the company line, designed to start 100 twips above the section, on the paper.
 constexpr double kSectionTop = 139;
 
-QRectF deviceRect(const TwipRect& r, const QPaintDevice& device) {
-    const double sx = device.logicalDpiX() / kTwipsPerInch;
-    const double sy = device.logicalDpiY() / kTwipsPerInch;
-    return {r.left * sx, (r.top + kSectionTop) * sy, r.width * sx, r.height * sy};
+constexpr double kTwipsPerPoint = 20;
+
+// The design rectangle `r` on the page in points, before the placement.
+QRectF designPoints(const TwipRect& r) {
+    return {r.left / kTwipsPerPoint, (r.top + kSectionTop) / kTwipsPerPoint,
+            r.width / kTwipsPerPoint, r.height / kTwipsPerPoint};
+}
+
+QRectF deviceRect(const TwipRect& r, const label::BadgePlacement& placement,
+                  const QPaintDevice& device) {
+    const QRectF p = designPoints(r);
+    const double sx = device.logicalDpiX() / 72.0;
+    const double sy = device.logicalDpiY() / 72.0;
+    const double k = placement.scale;
+    return {(placement.offset.x() + p.left() * k) * sx, (placement.offset.y() + p.top() * k) * sy,
+            p.width() * k * sx, p.height() * k * sy};
 }
 
 // The fitted fields may break a text that is too long even at the smallest size; the other
 // lines stay one line each.
-void paintText(const LabelField& field, QPainter& painter, bool wrap) {
+void paintText(const LabelField& field, const label::BadgePlacement& placement, QPainter& painter,
+               bool wrap) {
     if (!field.visible || field.text.isEmpty())
         return;
     QFont font(field.fontName);
-    font.setPointSizeF(field.fontSize);
+    font.setPointSizeF(field.fontSize * placement.scale);
     font.setBold(field.bold);
     font.setItalic(field.italic);
     painter.setFont(font);
-    const QRectF box = deviceRect(field.geometry, *painter.device());
+    const QRectF box = deviceRect(field.geometry, placement, *painter.device());
     painter.save();
     // A text wider than its box is cut at the box's sides, as the field would cut it; lines a
     // little taller than their box may reach into the next.
@@ -51,20 +64,22 @@ void paintText(const LabelField& field, QPainter& painter, bool wrap) {
 }
 
 // Sized at the device's own resolution, so every module is whole device pixels.
-void paintBarcode(const label::LabelBarcode& barcode, QPainter& painter) {
+void paintBarcode(const label::LabelBarcode& barcode, const label::BadgePlacement& placement,
+                  QPainter& painter) {
     if (!barcode.visible)
         return;
-    const QRectF box = deviceRect(barcode.geometry, *painter.device());
+    const QRectF box = deviceRect(barcode.geometry, placement, *painter.device());
     const int modulePixels =
         label::ModulePixels(barcode.symbol.modules + 2 * label::kQuietZoneModules,
                             painter.device()->logicalDpiX(), box.width());
     label::PaintBarcode(barcode.symbol, modulePixels, box, painter);
 }
 
-void paintPicture(const LabelPicture& picture, QPainter& painter) {
+void paintPicture(const LabelPicture& picture, const label::BadgePlacement& placement,
+                  QPainter& painter) {
     if (!picture.visible || picture.picture.isNull())
         return;
-    const QRectF box = deviceRect(picture.geometry, *painter.device());
+    const QRectF box = deviceRect(picture.geometry, placement, *painter.device());
     // Zoomed into the box with its proportions kept, centred.
     QSizeF size = QSizeF(picture.picture.size()).scaled(box.size(), Qt::KeepAspectRatio);
     const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
@@ -85,6 +100,42 @@ QImage readLogo() {
 
 } // namespace
 
+namespace label {
+
+// The barcode is laid out in the space of the lines it moves, so the fields bound it too.
+QRectF BadgeDesignBox() {
+    const SecurityLabelFields design = SecurityLabelFields::design();
+    QRectF box;
+    for (const LabelField* field :
+         {&design.txtSchoolName, &design.txtName, &design.txtBadgeName, &design.txtPrintedInfo1,
+          &design.txtPrintedInfo2, &design.txtDate, &design.txtLabelID})
+        box |= designPoints(field->geometry);
+    for (const LabelPicture* picture : {&design.imgImage, &design.imgLogo})
+        box |= designPoints(picture->geometry);
+    return box;
+}
+
+QRectF LandscapePrintableRect(const printing::PaperArea& paper) {
+    const QRectF& area = paper.imageable;
+    // Upright, the width runs across the feed; the landscape page runs along it.
+    const double along = std::max(area.top(), paper.size.height() - area.bottom());
+    const double across = std::max(area.left(), paper.size.width() - area.right());
+    return {along, across, paper.size.height() - 2 * along, paper.size.width() - 2 * across};
+}
+
+BadgePlacement PlaceBadge(const printing::PaperArea& paper) {
+    const QRectF design = BadgeDesignBox();
+    const QRectF target = LandscapePrintableRect(paper);
+    if (design.isEmpty() || target.isEmpty())
+        return {};
+    BadgePlacement placement;
+    placement.scale = std::min(target.width() / design.width(), target.height() / design.height());
+    placement.offset = target.center() - design.center() * placement.scale;
+    return placement;
+}
+
+} // namespace label
+
 rptSecurityLabel::rptSecurityLabel(clsReportInfo info)
     : m_info(std::move(info)) {}
 
@@ -97,6 +148,18 @@ QPageLayout rptSecurityLabel::labelPageLayout() {
     const QPageSize label(QSizeF(167, 288), QPageSize::Point, QStringLiteral("30256 Shipping"),
                           QPageSize::ExactMatch);
     return QPageLayout(label, QPageLayout::Landscape, QMarginsF(0, 0, 0, 0));
+}
+
+QPageLayout rptSecurityLabel::pageLayout() const {
+    if (!m_paper)
+        return labelPageLayout();
+    const QPageSize paper(m_paper->size, QPageSize::Point, m_paper->keyword, QPageSize::ExactMatch);
+    return QPageLayout(paper, QPageLayout::Landscape, QMarginsF(0, 0, 0, 0));
+}
+
+void rptSecurityLabel::setPaper(const printing::PaperArea& paper) {
+    m_paper = paper;
+    m_placement = label::PlaceBadge(paper);
 }
 
 void rptSecurityLabel::setLogo(QImage logo) {
@@ -150,14 +213,14 @@ void rptSecurityLabel::paintFields(const SecurityLabelFields& fields, QPainter& 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setPen(Qt::black);
-    paintPicture(fields.imgImage, painter);
-    paintPicture(fields.imgLogo, painter);
+    paintPicture(fields.imgImage, m_placement, painter);
+    paintPicture(fields.imgLogo, m_placement, painter);
     for (const LabelField* field : {&fields.txtSchoolName, &fields.txtName, &fields.txtBadgeName})
-        paintText(*field, painter, true);
+        paintText(*field, m_placement, painter, true);
     for (const LabelField* field :
          {&fields.txtPrintedInfo1, &fields.txtPrintedInfo2, &fields.txtDate, &fields.txtLabelID})
-        paintText(*field, painter, false);
-    paintBarcode(fields.barBadgeCode, painter);
+        paintText(*field, m_placement, painter, false);
+    paintBarcode(fields.barBadgeCode, m_placement, painter);
     painter.restore();
 }
 
