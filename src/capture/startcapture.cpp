@@ -8,6 +8,8 @@ namespace zelkora::capture {
 bool StartCapture(FrameSource& source) {
     // A failed start leaves the flag clear, so the next entry window hides its photo area.
     programState().webCamAvailable = false;
+    // A frame from before, shown or taken as if live, would be a picture of someone else.
+    source.forgetFrame();
     if (!source.start()) {
         WriteLog(QStringLiteral("Web-cam capture did not start"));
         return false;

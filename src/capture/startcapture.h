@@ -8,7 +8,8 @@
 namespace zelkora::capture {
 
 // Starts the live picture and records the outcome in the program-wide web-cam availability
-// flag: cleared first, set again only when the camera started. True when it started.
+// flag: cleared first, set again only when the camera started. The source's last frame is
+// forgotten first. True when it started.
 bool StartCapture(FrameSource& source);
 
 // A running picture that ended by itself (the camera was unplugged or failed): the web-cam

@@ -41,6 +41,9 @@ public:
 
     // The frame delivered last; a null image before the first one.
     QImage currentFrame() const { return m_current; }
+    // Forgets the frame delivered last: a picture started again shows nothing, and offers
+    // nothing to take, until a frame of its own arrives.
+    void forgetFrame() { m_current = QImage(); }
 
     // The video formats the camera offers, for the video-format dialog; empty when it cannot
     // tell. The format in use, when known.

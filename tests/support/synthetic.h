@@ -38,6 +38,11 @@ public:
     }
     bool isRunning() const override { return running; }
     void emitFrame(const QImage& frame) { deliverFrame(frame); }
+    // The picture ends by itself, as when the camera is unplugged.
+    void emitFailure(const QString& reason) {
+        running = false;
+        deliverFailure(reason);
+    }
 
     bool startSucceeds = true;
     bool running = false;

@@ -154,7 +154,10 @@ LabelDataWindow::LabelDataWindow(QWidget* owner, const CheckInServices& services
     m_camera->setFrameHandler([this](const QImage& frame) { frameArrived(frame); });
     // A camera unplugged while the window is open: the window stays usable with the last frame,
     // and the next window hides its photo area.
-    m_camera->setFailureHandler([](const QString& reason) { capture::CaptureFailed(reason); });
+    m_camera->setFailureHandler([this](const QString& reason) {
+        capture::CaptureFailed(reason);
+        updateTakePicture();
+    });
     m_scanner->setImageHandler([this](const QImage& image) { idImageArrived(image); });
     m_scanner->setErrorHandler([](const StationError& error) { reportScannerError(error); });
 }
@@ -353,6 +356,7 @@ StationError LabelDataWindow::InitLabelData(int labelIndex) {
     fillControls(PlanEntryForm(m_settings));
     if (m_settings.WebCamMode != kDeviceOff)
         capture::StartCapture(*m_camera);
+    updateTakePicture();
     cmbName->setFocus();
     return {};
 }
@@ -528,6 +532,8 @@ void LabelDataWindow::takePictureClicked() {
     if (!m_gate || m_locked)
         return;
     if (!m_gate->pictureTaken()) {
+        if (waitingForFrame())
+            return; // nothing live to take yet
         m_photo = m_camera->currentFrame();
         m_camera->stop();
         m_gate->pictureFrozen();
@@ -588,7 +594,19 @@ void LabelDataWindow::frameArrived(const QImage& frame) {
     if (m_gate && !m_gate->pictureTaken()) {
         fitPhotoArea(frame.size());
         showPicture(picWebCam2, frame);
+        updateTakePicture();
     }
+}
+
+bool LabelDataWindow::waitingForFrame() const {
+    // A camera that is not running leaves its empty picture to be taken: a required photo must
+    // not shut the window when the camera fails.
+    return m_camera->isRunning() && m_camera->currentFrame().isNull();
+}
+
+void LabelDataWindow::updateTakePicture() {
+    const bool taken = m_gate && m_gate->pictureTaken();
+    cmdTakePicture->setEnabled(!m_locked && (taken || !waitingForFrame()));
 }
 
 void LabelDataWindow::idImageArrived(const QImage& image) {
@@ -614,6 +632,7 @@ void LabelDataWindow::applyGate() {
     const bool on = m_gate && m_gate->enabled();
     cmdCheckIn->setEnabled(on);
     cmdCheckOut->setEnabled(on);
+    updateTakePicture();
 }
 
 EntryValues LabelDataWindow::entryValues() const {

@@ -70,6 +70,10 @@ private:
 
     void noNameClicked(bool ticked);
     void takePictureClicked();
+    // The camera runs and has not delivered a frame since it started.
+    bool waitingForFrame() const;
+    // Take Picture is offered once there is a live frame to take, Restart Video always.
+    void updateTakePicture();
     void webCamSettingsClicked();
     void scanIdClicked();
     void frameArrived(const QImage& frame);

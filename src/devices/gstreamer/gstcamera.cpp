@@ -382,7 +382,7 @@ int GstFrameSource::driverCount() const {
 
 QList<VideoFormat> GstFrameSource::formats() const {
     if (m_options.source == CameraSource::TestPicture)
-        return TestPictureFormats();
+        return m_options.testFormats.isEmpty() ? TestPictureFormats() : m_options.testFormats;
     const std::optional<QList<CameraDevice>> cameras =
         CameraSystem::instance().cameras(m_options.searchBound);
     if (!cameras || m_options.device < 0 || m_options.device >= cameras->size())
@@ -398,12 +398,42 @@ bool GstFrameSource::setFormat(const VideoFormat& format) {
     const QList<VideoFormat> offered = formats();
     if (!offered.isEmpty() && !offered.contains(format))
         return false;
-    m_format = format;
-    if (isRunning()) {
-        stop();
-        return start();
+    if (!isRunning()) {
+        m_format = format;
+        return true;
     }
-    return true;
+    const std::optional<VideoFormat> previous = m_format;
+    stop();
+    m_format = format;
+    if (start() && firstFrameArrives())
+        return true;
+    // A format the camera lists but cannot deliver must not leave the picture stopped, nor be
+    // what the next window starts in.
+    WriteLog(QStringLiteral("The camera gave no picture in ") + format.text() +
+             QStringLiteral("; back to the format before"));
+    stop();
+    m_format = previous;
+    if (!start())
+        deliverFailure(QStringLiteral("The camera did not start again in ") +
+                       (previous ? previous->text() : QStringLiteral("its own format")));
+    return false;
+}
+
+bool GstFrameSource::firstFrameArrives() {
+    const auto until = std::chrono::steady_clock::now() + m_options.formatTrialBound;
+    for (;;) {
+        {
+            const std::lock_guard lock(m_link->mutex);
+            if (!m_link->lastError.isEmpty())
+                return false;
+            // The UI thread is here, so the frame is not taken from the link before it is seen.
+            if (m_link->latestGeneration == m_generation && !m_link->latest.isNull())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 bool GstFrameSource::start() {

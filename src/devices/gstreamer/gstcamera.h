@@ -71,6 +71,11 @@ struct GstCameraOptions {
     QString testPattern = QStringLiteral("smpte");
     // The test picture ends after this many frames, as an unplugged camera would; -1 never.
     int testFrameLimit = -1;
+    // The formats the test picture offers; its usual list when empty.
+    QList<VideoFormat> testFormats;
+    // How long a format change waits for the first frame in the new format before it goes back
+    // to the format it left.
+    std::chrono::milliseconds formatTrialBound{3000};
 };
 
 // The web-cam on GStreamer: camera source ! caps of the chosen format ! (jpegdec for a JPEG
@@ -89,6 +94,9 @@ public:
 
     QList<VideoFormat> formats() const override;
     std::optional<VideoFormat> format() const override;
+    // A running picture restarts in `format` and must deliver a frame in it within the
+    // options' bound (the UI thread waits that long at most); when it cannot, the picture goes
+    // back to the format it had and the answer is false.
     bool setFormat(const VideoFormat& format) override;
 
     // The number of cameras found: the driver count (1 for the test picture).
@@ -103,6 +111,9 @@ private:
     void takeFrame();
     void pipelineEnded(int generation, const QString& reason);
     void tearDown();
+    // Waits, at most the options' bound, for a frame of the running pipeline; false when it
+    // ended or nothing came.
+    bool firstFrameArrives();
 
     GstCameraOptions m_options;
     std::optional<VideoFormat> m_format;

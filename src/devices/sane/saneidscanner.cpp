@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <sane/saneopts.h>
+#include <thread>
 #include <vector>
 
 namespace zelkora::capture::sane {
@@ -20,6 +22,27 @@ constexpr SANE_Int kReadChunk = 64 * 1024;
 constexpr int kMostFrames = 3;
 // A card at 1200 dpi in colour and 16 bits is about 130 MB; nothing a card scan needs is larger.
 constexpr qsizetype kMostBytes = qsizetype{256} * 1024 * 1024;
+
+// How long a failed scan waits for the backend's reader to get going before it is cancelled.
+constexpr std::chrono::milliseconds kReaderSettle{500};
+
+// Ends a scan that failed before its end was read. Backends that read on a thread of their own
+// stop that thread abruptly on sane_cancel; caught while it is still starting (allocating its
+// buffers), it leaves a lock of the C library held and the next scan, or any call into the
+// library, hangs for the rest of the run. The reader is past its start once its first bytes
+// wait to be read (the select descriptor is readable, or closed when it is done already);
+// backends that offer no descriptor get a pause in which a reader starts. A scan that failed
+// costs that much more, never a stuck scanner.
+void cancelFailedScan(SANE_Handle handle) {
+    SANE_Int fd = -1;
+    if (sane_get_select_fd(handle, &fd) == SANE_STATUS_GOOD && fd >= 0) {
+        pollfd ready{fd, POLLIN, 0};
+        ::poll(&ready, 1, static_cast<int>(kReaderSettle.count()));
+    } else {
+        std::this_thread::sleep_for(kReaderSettle);
+    }
+    sane_cancel(handle);
+}
 
 bool selectFrom(const QList<SaneDevice>& devices, int index, std::optional<SaneDevice>* selected) {
     if (index < 0 || index >= devices.size())
@@ -166,13 +189,17 @@ struct SaneIdScanner::Result {
     int generation = 0;
     QImage image;
     StationError error;
-    QString settings; // what the scanner was set to, for the log
+    QString settings;                     // what the scanner was set to, for the log
+    std::optional<SaneDevice> foundAgain; // the scanner as the new search lists it
 };
 
 namespace {
 
 struct ScanRequest {
     QString deviceName;
+    // After a failed scan: the scanner is looked up again by its model in the new search's list,
+    // as a scanner plugged in again gets a new device name.
+    QString lookUpModel;
     ScanArea area;
     SaneScanOptions options;
 };
@@ -252,14 +279,14 @@ void scan(SaneIdScanner::Device& device, const ScanRequest& request,
     for (int pass = 0; pass < kMostFrames; ++pass) {
         SANE_Status status = sane_start(handle);
         if (status != SANE_STATUS_GOOD) {
-            sane_cancel(handle);
+            cancelFailedScan(handle);
             *error = StatusError(status, QStringLiteral("The scan could not be started."));
             return;
         }
         ScanFrame frame;
         status = sane_get_parameters(handle, &frame.parameters);
         if (status != SANE_STATUS_GOOD) {
-            sane_cancel(handle);
+            cancelFailedScan(handle);
             *error = StatusError(status, QStringLiteral("The scan could not be started."));
             return;
         }
@@ -273,13 +300,13 @@ void scan(SaneIdScanner::Device& device, const ScanRequest& request,
             if (status == SANE_STATUS_EOF)
                 break;
             if (status != SANE_STATUS_GOOD) {
-                sane_cancel(handle);
+                cancelFailedScan(handle);
                 *error = StatusError(status, QStringLiteral("The scan could not be read."));
                 return;
             }
             total += length;
             if (total > kMostBytes) {
-                sane_cancel(handle);
+                cancelFailedScan(handle);
                 *error = ScannerError(kScannerCodeUnreadablePicture,
                                       QStringLiteral("The scanned picture is too large."));
                 return;
@@ -414,7 +441,8 @@ StationError SaneIdScanner::startAcquisition() {
         return e;
     if (m_scanning)
         return StatusError(SANE_STATUS_DEVICE_BUSY, QStringLiteral("A scan is already running."));
-    const ScanRequest request{m_selected->name, m_areaSet ? m_area : kIdCardArea, m_options};
+    ScanRequest request{m_selected->name, m_lastFailed ? m_selected->model : QString(),
+                        m_areaSet ? m_area : kIdCardArea, m_options};
     const int generation = ++m_generation;
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     {
@@ -424,18 +452,36 @@ StationError SaneIdScanner::startAcquisition() {
     m_scanning = true;
     m_sourceOpen = true;
     WriteLog(QStringLiteral("About to scan on ") + m_selected->description());
-    SaneSession::instance().post([device = m_device, request, cancel, generation, owner = this] {
-        Result result;
-        result.generation = generation;
-        scan(*device, request, *cancel, &result.image, &result.error, &result.settings);
-        const std::lock_guard lock(device->mutex);
-        // The receiver is the scanner's own member: the call runs only while it, and so the
-        // scanner, exists (a destroyed receiver drops the calls queued to it).
-        if (device->receiver)
-            QMetaObject::invokeMethod(
-                device->receiver, [owner, result] { owner->finished(result); },
-                Qt::QueuedConnection);
-    });
+    SaneSession::instance().post(
+        [device = m_device, request, cancel, generation, owner = this]() mutable {
+            Result result;
+            result.generation = generation;
+            if (!request.lookUpModel.isEmpty()) {
+                // The search started by the failure ran before this task: its list is there.
+                const std::optional<QList<SaneDevice>> devices =
+                    SaneSession::instance().devices(std::chrono::milliseconds(0));
+                for (const SaneDevice& d : devices.value_or(QList<SaneDevice>()))
+                    if (d.model == request.lookUpModel) {
+                        request.deviceName = d.name;
+                        result.foundAgain = d;
+                        break;
+                    }
+            }
+            scan(*device, request, *cancel, &result.image, &result.error, &result.settings);
+            if (result.error.isError() && !cancel->load()) {
+                // The scanner may have gone (unplugged, switched off): the next scan opens it
+                // afresh, from a new search.
+                device->close();
+                SaneSession::instance().rediscover();
+            }
+            const std::lock_guard lock(device->mutex);
+            // The receiver is the scanner's own member: the call runs only while it, and so the
+            // scanner, exists (a destroyed receiver drops the calls queued to it).
+            if (device->receiver)
+                QMetaObject::invokeMethod(
+                    device->receiver, [owner, result] { owner->finished(result); },
+                    Qt::QueuedConnection);
+        });
     return {};
 }
 
@@ -443,6 +489,11 @@ void SaneIdScanner::finished(const Result& result) {
     if (result.generation != m_generation)
         return; // a scan the window no longer waits for
     m_scanning = false;
+    if (result.foundAgain && result.foundAgain->name != m_selected->name) {
+        m_selected = result.foundAgain;
+        WriteLog(QStringLiteral("Scanner found again: ") + m_selected->description());
+    }
+    m_lastFailed = result.error.isError();
     if (!result.settings.isEmpty())
         WriteLog(QStringLiteral("Scanner set to ") + result.settings);
     if (result.error.isError()) {

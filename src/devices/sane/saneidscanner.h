@@ -87,6 +87,7 @@ private:
     bool m_areaSet = false;
     bool m_sourceOpen = false;
     bool m_scanning = false;
+    bool m_lastFailed = false; // the next scan looks the scanner up in a new search
     int m_generation = 0;
     std::shared_ptr<Device> m_device; // the SANE handle, touched only on the SANE thread
     QObject m_receiver;               // lives on the UI thread; results are queued to it

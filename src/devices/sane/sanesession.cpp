@@ -36,6 +36,7 @@ struct SaneSession::State {
     std::optional<QList<SaneDevice>> devices;
 
     std::atomic<int> openDevices{0};
+    std::atomic<int> searchesDone{0};
 
     void run() {
         for (;;) {
@@ -107,8 +108,22 @@ void SaneSession::discover() {
             state->devices = std::move(found);
             state->searching = false;
         }
+        ++state->searchesDone;
         state->changed.notify_all();
     });
+}
+
+void SaneSession::rediscover() {
+    {
+        const std::lock_guard lock(m_state->mutex);
+        if (!m_state->searching)
+            m_state->devices.reset();
+    }
+    discover();
+}
+
+int SaneSession::searchesDone() const {
+    return m_state->searchesDone.load();
 }
 
 std::optional<QList<SaneDevice>> SaneSession::devices(std::chrono::milliseconds bound) {

@@ -34,6 +34,12 @@ public:
     // Starts a device search when none is running: sane_init on first use, then
     // sane_get_devices for local devices. Its result replaces the list devices() gives.
     void discover();
+    // Drops the devices of the last search and starts a new one: after a scanner failed, the
+    // list may name a scanner that was unplugged, or miss it plugged in again under a new name.
+    // Until that search finishes, devices() waits for it as at the first use.
+    void rediscover();
+    // Searches finished since the start: for support and tests.
+    int searchesDone() const;
     // The devices of the last search that finished. When none has finished yet, starts one and
     // waits for it at most `bound`; nullopt when it did not answer in time. Callable from any
     // thread.
