@@ -132,6 +132,20 @@ struct RowBatch {
     }
 };
 
+// Moves `size` bytes with `step` (one read or write from an offset, returning what it moved) until
+// all are moved or a step fails; how many were moved.
+template <typename Step>
+qsizetype moveWhole(qsizetype size, Step step) {
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = step(done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 // True when the regular file `path` holds exactly `bytes`.
 bool sameBytes(const QString& path, QByteArrayView bytes) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -142,14 +156,9 @@ bool sameBytes(const QString& path, QByteArrayView bytes) {
     QByteArray found;
     if (same) {
         found.resize(bytes.size());
-        qsizetype done = 0;
-        while (done < found.size()) {
-            const ssize_t n =
-                ::read(fd, found.data() + done, static_cast<size_t>(found.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
+        const qsizetype done = moveWhole(found.size(), [&](qsizetype at) {
+            return ::read(fd, found.data() + at, static_cast<size_t>(found.size() - at));
+        });
         same = done == bytes.size() && QByteArrayView(found) == bytes;
     }
     ::close(fd);
@@ -185,15 +194,10 @@ public:
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return fileError(m_folder + name);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n =
-                ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        const bool written = done == bytes.size();
+        const bool written =
+            moveWhole(bytes.size(), [&](qsizetype at) {
+                return ::write(fd, bytes.constData() + at, static_cast<size_t>(bytes.size() - at));
+            }) == bytes.size();
         if (::close(fd) != 0 || !written ||
             ::rename(m_temporary.constData(), target.constData()) != 0)
             return fileError(m_folder + name);
