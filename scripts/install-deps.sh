@@ -15,6 +15,9 @@ packages=(
     xvfb xauth imagemagick poppler-utils sqlite3
     libpq-dev postgresql libqt6sql6-psql
     libsodium-dev
+    libcurl4-openssl-dev libldap-dev slapd ldap-utils python3-aiosmtpd libical-dev
+    qt6-httpserver-dev qt6-websockets-dev qt6-pdf-dev chromium chromium-driver python3-selenium
+    lprint printer-driver-ptouch
 )
 
 missing=()
