@@ -83,25 +83,38 @@ QString labelKey(int labelNumber, const char* field) {
 
 } // namespace
 
-AutoLogoutStatement BuildAutoLogoutStatement(const AutoLogoutRule& rule, const QString& now) {
+namespace {
+
+// The moment a rule closes a visit, as an expression over LogInTime, with its bound values.
+AutoLogoutStatement closeAtOf(const AutoLogoutRule& rule) {
     const db::SqlDialect& sql = db::Dialect();
-    QString closeAt;
-    QVariantList closeAtValues;
-    if (rule.kind == AutoLogoutRule::Kind::Relative) {
-        closeAt = sql.addMinutes(QStringLiteral("LogInTime"), QStringLiteral("?"));
-        closeAtValues = {rule.minutes};
-    } else {
-        const QString sameDay = sql.dayAtTime(QStringLiteral("LogInTime"), QStringLiteral("?"));
-        closeAt = QStringLiteral("CASE WHEN LogInTime < ") + sameDay + QStringLiteral(" THEN ") +
-                  sameDay + QStringLiteral(" ELSE ") +
-                  sql.addMinutes(sameDay, QStringLiteral("1440")) + QStringLiteral(" END");
-        const QString clock = rule.clockTime.toString(QStringLiteral("HH:mm:ss"));
-        closeAtValues = {clock, clock, clock};
-    }
-    return {QStringLiteral("UPDATE Labels SET LogOutTime = ") + closeAt +
-                QStringLiteral(" WHERE LogOutTime IS NULL AND TypeID = ? AND ") + closeAt +
+    if (rule.kind == AutoLogoutRule::Kind::Relative)
+        return {sql.addMinutes(QStringLiteral("LogInTime"), QStringLiteral("?")), {rule.minutes}};
+    const QString sameDay = sql.dayAtTime(QStringLiteral("LogInTime"), QStringLiteral("?"));
+    const QString clock = rule.clockTime.toString(QStringLiteral("HH:mm:ss"));
+    return {QStringLiteral("CASE WHEN LogInTime < ") + sameDay + QStringLiteral(" THEN ") +
+                sameDay + QStringLiteral(" ELSE ") +
+                sql.addMinutes(sameDay, QStringLiteral("1440")) + QStringLiteral(" END"),
+            {clock, clock, clock}};
+}
+
+} // namespace
+
+AutoLogoutStatement BuildAutoLogoutStatement(const AutoLogoutRule& rule, const QString& now) {
+    const AutoLogoutStatement closeAt = closeAtOf(rule);
+    return {QStringLiteral("UPDATE Labels SET LogOutTime = ") + closeAt.sql +
+                QStringLiteral(" WHERE LogOutTime IS NULL AND TypeID = ? AND ") + closeAt.sql +
                 QStringLiteral(" < ?"),
-            closeAtValues + QVariantList{rule.typeId} + closeAtValues + QVariantList{now}};
+            closeAt.values + QVariantList{rule.typeId} + closeAt.values + QVariantList{now}};
+}
+
+AutoLogoutStatement BuildAutoClosedStatement(const AutoLogoutRule& rule, const QString& from,
+                                             const QString& now) {
+    const AutoLogoutStatement closeAt = closeAtOf(rule);
+    return {QStringLiteral("SELECT ID FROM Labels WHERE TypeID = ? AND LogOutTime >= ? AND "
+                           "LogOutTime <= ? AND LogOutTime = ") +
+                closeAt.sql,
+            QVariantList{rule.typeId, from, now} + closeAt.values};
 }
 
 std::optional<AutoLogoutRule> ParseAutoLogoutRule(int labelNumber, const QString& type,
@@ -157,6 +170,33 @@ StationError RunAutoLogout() {
         }
         return {};
     });
+}
+
+StationError FindAutoClosedToday(QList<qint64>* ids) {
+    ids->clear();
+    const QHash<QString, QString> settings =
+        SettingsStore(QString::fromLatin1(kProgramTitle))
+            .readSection(QString::fromLatin1(kSettingsSection));
+    if (settings.value(labelKey(1, "AutoLogoutType")).isEmpty())
+        return {};
+    const QDateTime now = Clock::current().now();
+    const QString from = db::DateText(QDateTime(now.date(), QTime(0, 0)));
+    const QString until = db::DateText(now);
+    for (int label = 1; label <= 7; ++label) {
+        const std::optional<AutoLogoutRule> rule =
+            ParseAutoLogoutRule(label, settings.value(labelKey(label, "AutoLogoutType")),
+                                settings.value(labelKey(label, "AutoLogoutTime")));
+        if (!rule)
+            continue;
+        const AutoLogoutStatement select = BuildAutoClosedStatement(*rule, from, until);
+        db::RecordSet found;
+        if (StationError error = db::RunSQLReturnRS(select.sql, &found, select.values);
+            error.isError())
+            return error;
+        for (int r = 0; r < found.rowCount(); ++r)
+            ids->append(found.value(r, 0).toLongLong());
+    }
+    return {};
 }
 
 } // namespace zelkora

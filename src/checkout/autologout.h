@@ -2,6 +2,7 @@
 
 #include "util/error.h"
 
+#include <QList>
 #include <QString>
 #include <QTime>
 #include <QVariantList>
@@ -33,6 +34,12 @@ struct AutoLogoutStatement {
     QVariantList values;
 };
 AutoLogoutStatement BuildAutoLogoutStatement(const AutoLogoutRule& rule, const QString& now);
+// The select of the IDs of visits of the rule's label type that the rule closed between `from`
+// and `now`: closed visits whose check-out time is the very moment the rule gives them. A
+// person who checks out by hand at that same second is counted too; for a list of who may still
+// be on site that errs on the safe side.
+AutoLogoutStatement BuildAutoClosedStatement(const AutoLogoutRule& rule, const QString& from,
+                                             const QString& now);
 
 // Closes every open visit whose label type's rule is due by the station's clock, with the moment
 // the rule closed it as its check-out time. Nothing happens while "Label1AutoLogoutType" is
@@ -40,5 +47,9 @@ AutoLogoutStatement BuildAutoLogoutStatement(const AutoLogoutRule& rule, const Q
 // day when the visit began at or after that time, so no visit is ever closed before it began.
 // Stops at the first database error and returns it.
 StationError RunAutoLogout();
+
+// The IDs of the visits the rules closed today (from midnight to now by the station's clock),
+// label type by type: people who may still be on site although their visit is closed.
+StationError FindAutoClosedToday(QList<qint64>* ids);
 
 } // namespace zelkora

@@ -239,6 +239,28 @@ QStringList SqliteDialect::replaceView(const QString& name, const QString& selec
             QStringLiteral("CREATE VIEW ") + quoted(name) + QStringLiteral(" AS ") + select};
 }
 
+QList<SqlDialect::AddedIndex> SqliteDialect::addedTables() const {
+    // The roll call at the muster point: one running at a time for every desk on the database
+    // (the unique Running column holds a 1 only while it runs), and its snapshot of the people.
+    return {{QStringLiteral("RollCalls"),
+             QStringLiteral("CREATE TABLE IF NOT EXISTS RollCalls (ID INTEGER PRIMARY KEY "
+                            "AUTOINCREMENT, Token TEXT NOT NULL UNIQUE, Running INTEGER UNIQUE "
+                            "CHECK (Running = 1), StartedAt TEXT NOT NULL, EndedAt TEXT, Drill "
+                            "INTEGER NOT NULL DEFAULT 0, StartedBy TEXT NOT NULL, EndedBy TEXT, "
+                            "Version INTEGER NOT NULL DEFAULT 0)")},
+            {QStringLiteral("RollCallPeople"),
+             QStringLiteral("CREATE TABLE IF NOT EXISTS RollCallPeople (RollCallID INTEGER NOT "
+                            "NULL REFERENCES RollCalls (ID) ON DELETE CASCADE, VisitID INTEGER "
+                            "NOT NULL, Section INTEGER NOT NULL, TypeID INTEGER, Name TEXT, "
+                            "CheckIn TEXT, CheckOut TEXT, Info1 TEXT, Info2 TEXT, Card TEXT, "
+                            "MarkedBy TEXT, MarkedAt TEXT, PRIMARY KEY (RollCallID, VisitID))")}};
+}
+
+QString SqliteDialect::tableExistsQuery() const {
+    return QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+}
+
 QList<SqlDialect::AddedIndex> SqliteDialect::addedIndexes() const {
     // Reports by name: the index holds their whole order (the row ID ends every index), so a page
     // far into such a report steps through the index instead of sorting every visit again.

@@ -248,6 +248,12 @@ inline constexpr SettingDescriptor kOther[] = {
     own("ShowLabelReport", Direct, E::Text, "0"),
     // Seconds without input before every window over the home screen closes; 0 never.
     own("IdleReturnSeconds", Direct, E::Text, "120"),
+    // The roll call's phone page: its TCP port, the address printed in its link (empty: the
+    // desk's first network address), and a PEM certificate and key that switch it to HTTPS.
+    own("RollCallPort", Direct, E::Text, "8765"),
+    own("RollCallAddress", Direct, E::Text, ""),
+    own("RollCallCertificate", Direct, E::Text, ""),
+    own("RollCallKey", Direct, E::Text, ""),
     // Scanner models the station may select beyond "DocketPORT 665", one per line, as SANE
     // names their model; DefaultScanner 2 is the first of them.
     own("ScannerModels", Direct, E::List, ""),

@@ -40,6 +40,8 @@ constexpr double kHeadingHeight = 420;
 constexpr double kTotalHeight = 480;
 constexpr double kFooterHeight = 360;
 constexpr double kFooterTop = kPageHeight - kFooterHeight;
+constexpr double kQrSide =
+    1060; // about 19 mm with its quiet zone: a phone reads it at arm's length
 
 // The columns: left edge and width, in twips.
 struct Column {
@@ -69,6 +71,10 @@ qint64 EvacuationList::total() const {
     for (const EvacuationGroup& group : groups)
         count += group.visits.size();
     return count;
+}
+
+QString AutoClosedTitle() {
+    return QStringLiteral("Signed out automatically today — may still be on site");
 }
 
 QString EvacuationTypeTitle(const QStringList& titles, int typeId) {
@@ -116,7 +122,15 @@ StationError LoadEvacuationList(const QString& stationName, const QStringList& t
 
 EvacuationReport::EvacuationReport(EvacuationList list)
     : m_list(std::move(list)) {
+    // A link that cannot be encoded is still printed as text.
+    if (!m_list.rollCallLink.isEmpty())
+        (void)label::EncodeQrCode(m_list.rollCallLink, &m_qr);
     layOut();
+}
+
+const EvacuationGroup& EvacuationReport::group(int index) const {
+    return index < m_list.groups.size() ? m_list.groups.at(index)
+                                        : m_list.autoClosed.at(index - m_list.groups.size());
 }
 
 QString EvacuationReport::caption() {
@@ -140,6 +154,7 @@ double EvacuationReport::lineHeight(Line::Kind kind) {
     case Line::Person:
         return kPersonHeight;
     case Line::Total:
+    case Line::Section:
         return kTotalHeight;
     }
     return kPersonHeight;
@@ -155,6 +170,15 @@ void EvacuationReport::layOut() {
             lines.append({Line::Person, g, v});
     }
     lines.append(Line{Line::Total});
+    if (!m_list.autoClosed.isEmpty()) {
+        lines.append(Line{Line::Section});
+        for (int g = 0; g < m_list.autoClosed.size(); ++g) {
+            const int index = static_cast<int>(m_list.groups.size()) + g;
+            lines.append(Line{Line::Heading, index});
+            for (int v = 0; v < m_list.autoClosed.at(g).visits.size(); ++v)
+                lines.append({Line::Person, index, v});
+        }
+    }
 
     m_pages = {QList<Line>{}};
     double top = kHeaderHeight;
@@ -207,14 +231,22 @@ bool EvacuationReport::paintPage(int index, QPainter& painter, StationError* err
 void EvacuationReport::paintHeader(QPainter& painter) const {
     const Scale s(*painter.device());
     painter.setPen(kInk);
+    // With a roll call its QR code takes the top right corner, beside the time and total.
+    const bool link = !m_list.rollCallLink.isEmpty();
+    const double right = link ? kDesignWidth - kQrSide - 120 : kDesignWidth;
     drawField(painter, s, 0, 0, 6000, 480, caption(), font(16, true));
     drawField(painter, s, 0, 480, 6600, 360, m_list.stationName, font(12, true));
-    drawField(painter, s, 6000, 60, kDesignWidth - 6000, 270,
+    drawField(painter, s, 6000, 60, right - 6000, 270,
               QStringLiteral("Taken: ") + generalDate(m_list.takenAt), font(9),
               Qt::AlignRight | Qt::AlignTop);
-    drawField(painter, s, 6000, 360, kDesignWidth - 6000, 360,
+    drawField(painter, s, 6000, 360, right - 6000, 360,
               QStringLiteral("Total: ") + onSiteText(m_list.total()), font(12, true),
               Qt::AlignRight | Qt::AlignTop);
+    if (link) {
+        drawField(painter, s, 0, 820, right, 250,
+                  QStringLiteral("Roll call on phones: ") + m_list.rollCallLink, font(8.5, true));
+        label::PaintQrCode(m_qr, s.rect(kDesignWidth - kQrSide, 0, kQrSide, kQrSide), painter);
+    }
 
     painter.fillRect(s.rect(0, kHeadingsTop, kDesignWidth, 330), kBand);
     QPen rule(kInk);
@@ -239,8 +271,12 @@ void EvacuationReport::paintLine(QPainter& painter, const Line& line) const {
     const Scale s(*painter.device());
     switch (line.kind) {
     case Line::Heading: {
-        const EvacuationGroup& group = m_list.groups.at(line.group);
-        QString text = group.title + QStringLiteral(": ") + onSiteText(group.visits.size());
+        const EvacuationGroup& heading = group(line.group);
+        const bool closed = line.group >= m_list.groups.size();
+        QString text = heading.title + QStringLiteral(": ") +
+                       (closed ? QString::number(heading.visits.size()) +
+                                     QStringLiteral(" signed out automatically")
+                               : onSiteText(heading.visits.size()));
         if (line.continued)
             text += QStringLiteral(" (continued)");
         painter.setPen(kInk);
@@ -252,7 +288,7 @@ void EvacuationReport::paintLine(QPainter& painter, const Line& line) const {
         break;
     }
     case Line::Person: {
-        const EvacuationVisit& visit = m_list.groups.at(line.group).visits.at(line.visit);
+        const EvacuationVisit& visit = group(line.group).visits.at(line.visit);
         painter.setPen(kInk);
         const QFont detail = font(9);
         const double y = 30;
@@ -260,7 +296,11 @@ void EvacuationReport::paintLine(QPainter& painter, const Line& line) const {
         drawField(painter, s, kCheckIn.left, y, kCheckIn.width, 255, generalDate(visit.checkIn),
                   detail);
         drawField(painter, s, kInfo1.left, y, kInfo1.width, 255, visit.info1, detail);
-        drawField(painter, s, kInfo2.left, y, kInfo2.width, 255, visit.info2, detail);
+        // A closed visit shows when the automatic logout closed it in place of its second answer.
+        drawField(painter, s, kInfo2.left, y, kInfo2.width, 255,
+                  visit.checkOut.isValid() ? QStringLiteral("Out ") + generalDate(visit.checkOut)
+                                           : visit.info2,
+                  detail);
         if (visit.cardHolder)
             drawField(painter, s, kCard.left, y, kCard.width, 255, QStringLiteral("Card"),
                       font(9, true));
@@ -278,6 +318,12 @@ void EvacuationReport::paintLine(QPainter& painter, const Line& line) const {
         painter.setPen(kInk);
         drawField(painter, s, 0, 150, kDesignWidth, 300,
                   QStringLiteral("Total: ") + onSiteText(m_list.total()), font(11, true));
+        break;
+    }
+    case Line::Section: {
+        painter.fillRect(s.rect(0, 90, kDesignWidth, 360), kBand);
+        painter.setPen(kInk);
+        drawField(painter, s, 60, 135, kDesignWidth - 120, 300, AutoClosedTitle(), font(11, true));
         break;
     }
     }
@@ -320,9 +366,12 @@ QString EvacuationFolder() {
 }
 
 QString EvacuationFilePath(const QString& folder, const QDateTime& when) {
-    const QString stem =
-        QDir(folder).filePath(QStringLiteral("evacuation-") +
-                              QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd-HHmm")));
+    return DatedPdfPath(folder, QStringLiteral("evacuation-"), when);
+}
+
+QString DatedPdfPath(const QString& folder, const QString& prefix, const QDateTime& when) {
+    const QString stem = QDir(folder).filePath(
+        prefix + QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd-HHmm")));
     QString path = stem + QStringLiteral(".pdf");
     // Two lists of the same minute are both kept: the later one may name someone who left.
     for (int n = 2; QFileInfo::exists(path); ++n)

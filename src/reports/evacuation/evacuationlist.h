@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkin/label/qrcode.h"
 #include "printing/report.h"
 #include "printing/reportprint.h"
 #include "util/error.h"
@@ -23,6 +24,8 @@ struct EvacuationVisit {
     QString info2;
     // The visit came by card swipe (the card number is kept with it).
     bool cardHolder = false;
+    // When the automatic logout closed it; invalid for a visit still open.
+    QDateTime checkOut;
 };
 
 // The open visits of one label type, in check-in order.
@@ -37,9 +40,18 @@ struct EvacuationList {
     QString stationName;
     QDateTime takenAt;
     QList<EvacuationGroup> groups;
+    // The visits the automatic logout closed today, by label type: listed apart, because their
+    // people may still be on site.
+    QList<EvacuationGroup> autoClosed;
+    // The roll call's link for the marshals' phones, printed with its QR code; empty for none.
+    QString rollCallLink;
 
+    // The people on site (the automatically closed visits are not counted).
     qint64 total() const;
 };
+
+// The heading of the visits the automatic logout closed today, on the list and the phone page.
+QString AutoClosedTitle();
 
 // The label type's title for a TypeID; the seven buttons' titles from the settings.
 QString EvacuationTypeTitle(const QStringList& titles, int typeId);
@@ -51,7 +63,9 @@ StationError LoadEvacuationList(const QString& stationName, const QStringList& t
 
 // The evacuation list on portrait Letter pages: the station, the time taken and the total in
 // the header of each page; per label type a heading with its count, then one line per person
-// (name, check-in time, the two answers, card holder); the total at the end; "Page N of M".
+// (name, check-in time, the two answers, card holder); the total at the end; then the visits the
+// automatic logout closed today under their own heading; "Page N of M". A roll call's link
+// is printed with its QR code in the header of every page.
 class EvacuationReport final : public printing::Report {
 public:
     explicit EvacuationReport(EvacuationList list);
@@ -70,7 +84,7 @@ private:
     // One line of the body: a group heading (again, marked continued, after a page break), a
     // person, or the closing total.
     struct Line {
-        enum Kind { Heading, Person, Total } kind;
+        enum Kind { Heading, Person, Total, Section } kind;
         int group = -1;
         int visit = -1;
         bool continued = false;
@@ -80,10 +94,13 @@ private:
     void layOut();
     void paintHeader(QPainter& painter) const;
     void paintLine(QPainter& painter, const Line& line) const;
+    // The group of a line: an index into the groups, then on into the closed visits' groups.
+    const EvacuationGroup& group(int index) const;
     void paintFooter(QPainter& painter, int index) const;
 
     EvacuationList m_list;
     QList<QList<Line>> m_pages;
+    label::QrCode m_qr;
 };
 
 // What the evacuation list reads from the settings: the station name (CompanyName), the label
@@ -100,6 +117,8 @@ QString EvacuationFolder();
 // The file of a list taken at `when` in `folder`: "evacuation-2026-12-13-0931.pdf", with "-2",
 // "-3"... when a list of the same minute is already there.
 QString EvacuationFilePath(const QString& folder, const QDateTime& when);
+// The same for any file of the folder named `prefix` followed by the minute.
+QString DatedPdfPath(const QString& folder, const QString& prefix, const QDateTime& when);
 
 // A list taken: what it holds and where its PDF is.
 struct EvacuationTaken {
