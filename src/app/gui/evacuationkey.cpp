@@ -1,17 +1,22 @@
 #include "app/gui/evacuationkey.h"
 
+#include "app/gui/rollcallwindow.h"
+#include "checkout/autologout.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "printing/changeprinter.h"
 #include "printing/gui/reportpreview.h"
 #include "reports/evacuation/evacuationlist.h"
+#include "reports/evacuation/rollcallserver.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QSysInfo>
 #include <QWidget>
+#include <optional>
 
 namespace zelkora {
 
@@ -45,6 +50,24 @@ QString failureText(const QString& what, const StationError& error) {
     return what + QStringLiteral("\n\n") + error.description;
 }
 
+// The automatic logout first, so nobody its rules would close is listed as simply on site;
+// then the site's roll call is started or joined. Nothing when any step fails: the list is then
+// taken without a roll call, since an evacuation list must never wait on one.
+std::optional<RollCallStart> BeginRollCall(const QString& desk) {
+    if (const StationError e = RunAutoLogout(); e.isError())
+        WriteLog(QStringLiteral("Roll call: the automatic logout failed: ") + e.description);
+    QList<qint64> closed;
+    if (const StationError e = FindAutoClosedToday(&closed); e.isError())
+        WriteLog(QStringLiteral("Roll call: the automatically closed visits cannot be read: ") +
+                 e.description);
+    RollCallStart start;
+    if (const StationError e = StartOrJoinRollCall(desk, false, closed, &start); e.isError()) {
+        WriteLog(QStringLiteral("Roll call not started: ") + e.description);
+        return std::nullopt;
+    }
+    return start;
+}
+
 } // namespace
 
 void RunEvacuationList(QWidget* owner) {
@@ -56,16 +79,34 @@ void RunEvacuationList(QWidget* owner) {
         return;
     }
 
+    RollCallServerSettings server;
+    if (const StationError e = LoadRollCallServerSettings(settings.titles, &server); e.isError())
+        WriteLog(QStringLiteral("Roll call settings: ") + e.description);
+    const QString desk = QSysInfo::machineHostName();
+
     // Reading, saving and handing the list to the printer run on a worker thread: a slow print
     // server must not freeze the station's windows.
     struct Outcome {
         StationError taken;
         StationError printed;
         EvacuationTaken list;
+        std::optional<RollCall> rollCall;
     };
-    auto run = RunWithProgress({}, [settings](JobControl&) {
+    auto run = RunWithProgress({}, [settings, server, desk](JobControl&) {
         Outcome done;
-        done.taken = TakeEvacuationList(settings, &done.list);
+        std::optional<RollCallStart> start = BeginRollCall(desk);
+        if (start) {
+            done.rollCall = start->rollCall;
+            done.list.settings = settings;
+            done.list.list = RollCallAsList(start->rollCall, settings.stationName, settings.titles);
+            done.list.list.rollCallLink =
+                RollCallLink(server.linkHost, server.options.port,
+                             !server.options.certificateFile.isEmpty(), start->rollCall.token);
+            done.taken = SaveEvacuationList(&done.list);
+        } else {
+            // Without a roll call the list is still taken as it always was.
+            done.taken = TakeEvacuationList(settings, &done.list);
+        }
         if (!done.taken.isError()) {
             EvacuationReport report(done.list.list);
             done.printed = PrintEvacuationList(report, settings.reportPrinter);
@@ -97,6 +138,8 @@ void RunEvacuationList(QWidget* owner) {
         e.isError() && e.number != printing::kErrCancelled)
         ShowMessage(failureText(QStringLiteral("The evacuation list cannot be shown."), e),
                     MsgOk | MsgCritical, {}, true);
+    if (outcome.rollCall)
+        ShowRollCallWindow(*outcome.rollCall, owner);
 }
 
 } // namespace zelkora

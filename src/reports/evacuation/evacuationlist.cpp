@@ -401,6 +401,10 @@ StationError TakeEvacuationList(const EvacuationSettings& settings, EvacuationTa
     if (StationError e = LoadEvacuationList(settings.stationName, settings.titles, &taken->list);
         e.isError())
         return failed(e);
+    return SaveEvacuationList(taken);
+}
+
+StationError SaveEvacuationList(EvacuationTaken* taken) {
     const QString folder = EvacuationFolder();
     // The list names everyone on site: a folder only the station's user can read.
     if (QString why; !MakePrivateFolders(folder, &why))

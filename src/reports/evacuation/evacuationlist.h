@@ -134,6 +134,10 @@ StationError TakeEvacuationList(EvacuationTaken* taken);
 // As above with the settings already read: the part that may run on a worker thread.
 StationError TakeEvacuationList(const EvacuationSettings& settings, EvacuationTaken* taken);
 
+// Saves `taken->list` as a PDF in EvacuationFolder() (its path into `taken->pdfPath`) and logs
+// it as TakeEvacuationList does: for a list that was read another way (a roll call's snapshot).
+StationError SaveEvacuationList(EvacuationTaken* taken);
+
 // Prints the list on the report printer (the CUPS default queue when none is set).
 StationError PrintEvacuationList(EvacuationReport& report, const QString& reportPrinter);
 

@@ -265,6 +265,14 @@ StationError EndRollCall(qint64 id, const QString& desk, bool* ended) {
     return {};
 }
 
+StationError SetRollCallDrill(qint64 id, bool drill) {
+    return db::RunInTransaction([&] {
+        return db::RunSQL(QStringLiteral("UPDATE RollCalls SET Drill = ?, Version = Version + 1 "
+                                         "WHERE ID = ? AND Running = 1"),
+                          {drill ? 1 : 0, id});
+    });
+}
+
 StationError ForgetRollCallPeople(qint64 id) {
     return db::RunInTransaction([&] {
         return db::RunSQL(QStringLiteral("DELETE FROM RollCallPeople WHERE RollCallID = ? AND "

@@ -93,6 +93,10 @@ StationError MarkAccounted(const QString& token, qint64 visitId, const QString& 
 // desk ended it first).
 StationError EndRollCall(qint64 id, const QString& desk, bool* ended);
 
+// Marks the roll call `id` as a drill (a practice run) or not; set from the desk while it runs,
+// so starting one never waits on a question.
+StationError SetRollCallDrill(qint64 id, bool drill);
+
 // Drops the people of an ended roll call once its report is saved: the names stay in the report
 // only.
 StationError ForgetRollCallPeople(qint64 id);
