@@ -13,6 +13,9 @@ namespace zelkora {
 
 namespace {
 
+// A roll call still running after this long was left behind by a desk that went down.
+constexpr qint64 kStaleRollCallSeconds = 12 * 3600;
+
 const QString kPeopleColumns = QStringLiteral(
     "VisitID, Section, TypeID, Name, CheckIn, CheckOut, Info1, Info2, Card, MarkedBy, MarkedAt");
 const QString kRollCallColumns =
@@ -134,15 +137,29 @@ StationError StartOrJoinRollCall(const QString& desk, bool drill,
         if (StationError e = loadHead(QStringLiteral("Running = 1"), {}, &start->rollCall, &found);
             e.isError())
             return e;
-        if (found) {
+        const QDateTime now = Clock::current().now();
+        if (found && start->rollCall.startedAt.secsTo(now) <= kStaleRollCallSeconds) {
             start->joined = true;
             return {};
+        }
+        // A roll call nobody ended (its desk went down) is no muster of today: joining it
+        // would show an old snapshot in a new emergency.
+        if (found) {
+            if (StationError e = db::RunSQL(
+                    QStringLiteral("UPDATE RollCalls SET Running = NULL, EndedAt = ?, EndedBy = "
+                                   "?, Version = Version + 1 WHERE ID = ?"),
+                    {db::DateText(now), QStringLiteral("(left running)"), start->rollCall.id});
+                e.isError())
+                return e;
+            WriteLog(QStringLiteral("Roll call of %1 ended: left running")
+                         .arg(db::DateText(start->rollCall.startedAt)));
+            start->rollCall = {};
         }
         const QString token = NewRollCallToken();
         if (StationError e = db::RunSQL(
                 QStringLiteral("INSERT INTO RollCalls (Token, Running, StartedAt, Drill, "
                                "StartedBy, Version) VALUES (?, 1, ?, ?, ?, 0)"),
-                {token, db::DateText(Clock::current().now()), drill ? 1 : 0, desk});
+                {token, db::DateText(now), drill ? 1 : 0, desk});
             e.isError())
             return e;
         if (StationError e =

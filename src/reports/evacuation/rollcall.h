@@ -61,7 +61,8 @@ struct RollCallStart {
 // Starts the site's roll call, or joins the one running: one at a time for every desk on the
 // database. A new one takes the snapshot in the same transaction: every open visit, and the
 // visits of `autoClosedIds` (what the automatic logout closed today, see FindAutoClosedToday)
-// that are closed. `desk` names the desk that starts it; `drill` marks a practice run.
+// that are closed. `desk` names the desk that starts it; `drill` marks a practice run. A roll
+// call left running for over 12 hours is ended ("(left running)") and a new one started.
 StationError StartOrJoinRollCall(const QString& desk, bool drill,
                                  const QList<qint64>& autoClosedIds, RollCallStart* start);
 

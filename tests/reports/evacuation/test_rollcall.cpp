@@ -114,6 +114,16 @@ TEST_F(RollCallDataTest, ASecondDeskJoinsTheRunningRollCallAndAnEndedOneIsNeverJ
     ASSERT_FALSE(FindRunningRollCall(&running, &found).isError());
     EXPECT_TRUE(found);
     EXPECT_EQ(running.id, third.id);
+
+    // One left running by a desk that went down is not joined the next day.
+    m_clock->advanceSeconds(12 * 3600 + 1);
+    const RollCall fourth = start({}, &joined);
+    EXPECT_FALSE(joined);
+    EXPECT_NE(fourth.id, third.id);
+    RollCall left;
+    ASSERT_FALSE(LoadRollCall(third.id, &left).isError());
+    EXPECT_FALSE(left.running());
+    EXPECT_EQ(left.endedBy, QStringLiteral("(left running)"));
 }
 
 TEST_F(RollCallDataTest, MarksAreIdempotentAndTheFirstStands) {
