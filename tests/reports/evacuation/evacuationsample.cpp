@@ -51,9 +51,13 @@ int main(int argc, char** argv) {
     for (const Sample& s : kSamples) {
         if (list.groups.isEmpty() || list.groups.last().typeId != s.group)
             list.groups.append({s.group, EvacuationTypeTitle(titles, s.group), {}});
-        list.groups.last().visits.append(
-            {0, QString::fromUtf8(s.name), start.addSecs(60 * s.arrival + 20),
-             QString::fromUtf8(s.info1), QString::fromUtf8(s.info2), s.card});
+        list.groups.last().visits.append({0,
+                                          QString::fromUtf8(s.name),
+                                          start.addSecs(60 * s.arrival + 20),
+                                          QString::fromUtf8(s.info1),
+                                          QString::fromUtf8(s.info2),
+                                          s.card,
+                                          {}});
     }
     EvacuationReport report(list);
     const QString pdf = folder + QStringLiteral("/evacuation-list.pdf");
