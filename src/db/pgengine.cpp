@@ -1,6 +1,7 @@
 #include "db/pgengine.h"
 
 #include "db/dberror.h"
+#include "db/expectedvisits.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -863,7 +864,8 @@ QList<SqlDialect::AddedIndex> PgDialect::addedTables() const {
     return {{QStringLiteral("VisitPictures"),
              QStringLiteral("CREATE TABLE IF NOT EXISTS VisitPictures (VisitID integer NOT NULL "
                             "REFERENCES Labels (ID) ON DELETE CASCADE, FileName text NOT NULL, "
-                            "Picture bytea NOT NULL, PRIMARY KEY (VisitID, FileName))")}};
+                            "Picture bytea NOT NULL, PRIMARY KEY (VisitID, FileName))")},
+            {QStringLiteral("ExpectedVisits"), CreateExpectedVisitsTable(*this)}};
 }
 
 QString PgDialect::tableExistsQuery() const {

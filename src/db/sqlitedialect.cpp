@@ -1,6 +1,7 @@
 #include "db/sqlitedialect.h"
 
 #include "db/dberror.h"
+#include "db/expectedvisits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -237,6 +238,15 @@ QStringList SqliteDialect::upgradeIndexes() const {
 QStringList SqliteDialect::replaceView(const QString& name, const QString& select) const {
     return {QStringLiteral("DROP VIEW ") + quoted(name),
             QStringLiteral("CREATE VIEW ") + quoted(name) + QStringLiteral(" AS ") + select};
+}
+
+QList<SqlDialect::AddedIndex> SqliteDialect::addedTables() const {
+    return {{QStringLiteral("ExpectedVisits"), CreateExpectedVisitsTable(*this)}};
+}
+
+QString SqliteDialect::tableExistsQuery() const {
+    return QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
 }
 
 QList<SqlDialect::AddedIndex> SqliteDialect::addedIndexes() const {
