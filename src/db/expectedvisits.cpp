@@ -251,4 +251,16 @@ StationError ExpectedNamesForDay(qint32 labelIndex, const QDate& day, QStringLis
     return {};
 }
 
+StationError PurgeExpectedVisits(qint32 labelIndex, const QDate& before, int* removed) {
+    *removed = 0;
+    ExecResult outcome;
+    if (StationError e =
+            RunSQL(QStringLiteral("DELETE FROM ExpectedVisits WHERE LabelType=? AND Day<?"),
+                   {labelIndex, before.toString(QLatin1String(kDayFormat))}, &outcome);
+        e.isError())
+        return e;
+    *removed = outcome.rowsAffected;
+    return {};
+}
+
 } // namespace zelkora::db

@@ -85,4 +85,9 @@ StationError MarkExpectedArrived(qint32 id, qint32 visitId, const QDateTime& whe
 // and name.
 StationError ExpectedNamesForDay(qint32 labelIndex, const QDate& day, QStringList* names);
 
+// Deletes the visits of label type `labelIndex` planned for a day before `before`, whatever
+// their status: the retention purge keeps no plan longer than the visits it became. Their
+// number in `removed`.
+StationError PurgeExpectedVisits(qint32 labelIndex, const QDate& before, int* removed);
+
 } // namespace zelkora::db

@@ -6,6 +6,7 @@
 #include "expected/expectedday.h"
 #include "expected/visitcodes.h"
 #include "foundation/visitcode.h"
+#include "maintenance/retention.h"
 #include "support/fixedclock.h"
 #include "util/errorcodes.h"
 
@@ -215,6 +216,25 @@ TEST_F(ExpectedVisitsTest, TheEntryFormListsTheDaysStillExpectedVisitorsOfItsTyp
     EXPECT_EQ(names, (QStringList{QStringLiteral("Sam Zed"), QStringLiteral("Sam Able")}));
     ASSERT_FALSE(db::ExpectedNamesForDay(3, kToday, &names).isError());
     EXPECT_TRUE(names.isEmpty());
+}
+
+TEST_F(ExpectedVisitsTest, TheRetentionPurgeTakesThePlansOfItsLabelTypesOldVisits) {
+    const ExpectedVisit old = add(QStringLiteral("Old"), kToday.addDays(-31));
+    const ExpectedVisit recent = add(QStringLiteral("Recent"), kToday.addDays(-30));
+    ExpectedVisit otherType = add(QStringLiteral("OtherType"), kToday.addDays(-400));
+    otherType.labelIndex = 3;
+    ASSERT_FALSE(db::UpdateExpectedVisit(otherType).isError());
+    maintenance::RetentionRules rules{};
+    rules.at(2).keepVisitsDays = 30;
+    ASSERT_FALSE(maintenance::PurgeExpired(rules, wall(kToday, 12)).isError());
+    QList<ExpectedVisit> left;
+    ASSERT_FALSE(db::ReadExpectedVisits(kToday.addDays(-500), kToday, &left).isError());
+    QStringList names;
+    for (const ExpectedVisit& visit : left)
+        names << visit.lastName;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("OtherType"), QStringLiteral("Recent")}));
+    EXPECT_EQ(byCode(old.code).id, 0);
+    EXPECT_EQ(byCode(recent.code).id, recent.id);
 }
 
 TEST(ExpectedReportCsvTest, AHostThatLooksLikeAFormulaIsExportedAsText) {
