@@ -22,6 +22,8 @@
 #include "devices/sane/sanesession.h"
 #include "devices/sound/qtsoundplayer.h"
 #include "devices/videoformat/videoformatdialog.h"
+#include "expected/gui/arrivalflow.h"
+#include "expected/gui/expectedvisitorswindow.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "foundation/programstate.h"
@@ -48,6 +50,11 @@
 namespace zelkora {
 
 namespace {
+
+// The entry window of an expected visitor's arrival, on the program's own devices.
+StationError OpenArrivalEntry(QWidget* owner, int labelIndex, const EntryPrefill& prefill) {
+    return OpenLabelData(labelIndex, owner, checkInServices(), prefill);
+}
 
 // How start-up reports a database error it cannot go on from.
 void showDatabaseError(const StationError& error) {
@@ -200,6 +207,10 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
         CardSwipeFilter::install(&window, [&window](int i) { return window.buttonTitle(i); });
     QObject::connect(swipe, &CardSwipeFilter::cardSwiped, &window,
                      [&window](const CardSwipeResult& result) {
+                         if (result.outcome == CardSwipeResult::Outcome::VisitCode) {
+                             RunExpectedArrival(&window, result.visitCode, OpenArrivalEntry);
+                             return;
+                         }
                          if (result.outcome == CardSwipeResult::Outcome::DatabaseError) {
                              ShowCardSwipeError(result.error);
                              return;
@@ -251,6 +262,8 @@ void RegisterStationWindows(WindowRegistry& registry, ServerWait* recovery) {
                             [](QWidget* owner, int) { return OpenPersonalData(owner); });
     registry.registerWindow(StationWindow::MoveToServer,
                             [](QWidget* owner, int) { return OpenMoveToServer(owner); });
+    registry.registerWindow(StationWindow::ExpectedVisitors,
+                            [](QWidget* owner, int) { return OpenExpectedVisitors(owner); });
 }
 
 bool BringDatabaseUpToDate() {

@@ -5,6 +5,7 @@
 #include "devices/clock.h"
 #include "foundation/badgecode.h"
 #include "foundation/log.h"
+#include "foundation/visitcode.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 #include "util/errorcodes.h"
@@ -113,6 +114,12 @@ CardSwipeResult ProcessCardSwipe(const QString& cardText, const BadgeTitleSource
         return invalidCard();
     if (const std::optional<qint32> badgeId = BadgeIdFromCode(cardText))
         return processBadgeScan(*badgeId);
+    if (const QString code = VisitCodeFromTyped(cardText); !code.isEmpty()) {
+        CardSwipeResult result;
+        result.outcome = CardSwipeResult::Outcome::VisitCode;
+        result.visitCode = code;
+        return result;
+    }
 
     db::RecordSet card;
     if (const StationError error = db::RunSQLReturnRS(

@@ -17,11 +17,13 @@ struct CardSwipeResult {
         CheckedOut,    // the latest open card visit, or the scanned badge's visit, was closed
         InvalidCard,   // no card has this number, no open visit this badge; nothing written
         DatabaseError, // a statement failed; nothing was written
+        VisitCode,     // an expected visitor's code (foundation/visitcode.h); nothing was written
     };
     Outcome outcome = Outcome::InvalidCard;
     QString cardHolderName; // first name, a blank, last name; empty for an invalid card
     QVariant badgeId;       // ID of the visit opened or closed; null otherwise
     StationError error;     // DatabaseError only
+    QString visitCode;      // VisitCode only: the code as stored
 };
 
 // The badge title of label index 0..6: caption line 1 of the main window's button.
@@ -35,6 +37,7 @@ QString LabelTitleFromSettings(int labelIndex);
 // current time. The card text only ever travels as a bound value.
 // A scanned badge's code (foundation/badgecode.h) instead checks its visit out when that visit
 // is open, whatever its kind, and is an invalid card otherwise: a badge never checks in.
+// An expected visitor's code is handed back as it is, for the arrival to decide.
 CardSwipeResult ProcessCardSwipe(const QString& cardText,
                                  const BadgeTitleSource& badgeTitle = LabelTitleFromSettings);
 

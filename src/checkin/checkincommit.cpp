@@ -2,6 +2,7 @@
 
 #include "capture/picturefiles.h"
 #include "db/accessdatabase.h"
+#include "db/expectedvisits.h"
 #include "db/visitpictures.h"
 #include "db/visitwrites.h"
 #include "devices/clock.h"
@@ -104,11 +105,17 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
                 return added.error;
             *badgeId = added.id;
             writeKey = added.writeKey;
+            if (m_expectedVisitId > 0) {
+                if (StationError e = db::MarkExpectedArrived(m_expectedVisitId, *badgeId, when);
+                    e.isError())
+                    return e;
+            }
             if (!checkOut)
                 return {};
             return db::CloseVisit(*badgeId, when);
         },
-        db::WriteScope::newRows());
+        // Marking the expected visit changes a row other than the new ones.
+        m_expectedVisitId > 0 ? db::WriteScope::everything() : db::WriteScope::newRows());
     if (error.number != kErrInDoubt)
         return error;
     // The COMMIT went out and its answer was lost: the server knows whether the visit (and a

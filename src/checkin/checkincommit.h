@@ -78,6 +78,10 @@ public:
     CheckInCommit(LabelDataSettings settings, BadgePrinter* printer, PaperSelector paper,
                   printing::HealthReader health = {});
 
+    // Check In of an expected visitor: the visit is stored and expected visit `id` marked
+    // arrived in one transaction, and a code already taken stores nothing.
+    void setExpectedVisit(qint32 id) { m_expectedVisitId = id; }
+
     // Runs the commit for Check In (`checkOut` false) or Check Out with what the window holds.
     Outcome run(bool checkOut, const EntryValues& entry, const EntryPictures& pictures);
 
@@ -149,6 +153,7 @@ private:
     Step m_failedStep = Step::Printing;
     // The key of a visit whose COMMIT went unanswered and whose fate is not known yet.
     QString m_unansweredKey;
+    qint32 m_expectedVisitId = 0;
 };
 
 // What the desk is told when a run failed (Outcome::Failed): the cause is in the log.

@@ -1,6 +1,7 @@
 #include "db/pgengine.h"
 
 #include "db/dberror.h"
+#include "db/expectedvisits.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -878,7 +879,8 @@ QList<SqlDialect::AddedIndex> PgDialect::addedTables() const {
                             "NOT NULL, Section integer NOT NULL, TypeID integer, Name text, "
                             "CheckIn varchar(19), CheckOut varchar(19), Info1 text, Info2 text, "
                             "Card text, MarkedBy text, MarkedAt varchar(19), PRIMARY KEY "
-                            "(RollCallID, VisitID))")}};
+                            "(RollCallID, VisitID))")},
+            {QStringLiteral("ExpectedVisits"), CreateExpectedVisitsTable(*this)}};
 }
 
 QString PgDialect::tableExistsQuery() const {

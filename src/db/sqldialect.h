@@ -111,6 +111,9 @@ public:
     static QString quoted(const QString& name);
 
 protected:
+    // The expected visits' table is built from the same column types.
+    friend QString CreateExpectedVisitsTable(const SqlDialect& dialect);
+
     // The engine's column of text of at most `length` characters, compared without regard to
     // letter case.
     virtual QString textColumn(const QString& name, int length, bool notNull) const = 0;

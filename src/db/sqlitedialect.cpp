@@ -1,6 +1,7 @@
 #include "db/sqlitedialect.h"
 
 #include "db/dberror.h"
+#include "db/expectedvisits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -253,7 +254,8 @@ QList<SqlDialect::AddedIndex> SqliteDialect::addedTables() const {
                             "NULL REFERENCES RollCalls (ID) ON DELETE CASCADE, VisitID INTEGER "
                             "NOT NULL, Section INTEGER NOT NULL, TypeID INTEGER, Name TEXT, "
                             "CheckIn TEXT, CheckOut TEXT, Info1 TEXT, Info2 TEXT, Card TEXT, "
-                            "MarkedBy TEXT, MarkedAt TEXT, PRIMARY KEY (RollCallID, VisitID))")}};
+                            "MarkedBy TEXT, MarkedAt TEXT, PRIMARY KEY (RollCallID, VisitID))")},
+            {QStringLiteral("ExpectedVisits"), CreateExpectedVisitsTable(*this)}};
 }
 
 QString SqliteDialect::tableExistsQuery() const {

@@ -1,6 +1,7 @@
 #include "maintenance/retention.h"
 
 #include "db/accessdatabase.h"
+#include "db/expectedvisits.h"
 #include "db/parameter.h"
 #include "db/sitelock.h"
 #include "db/visitpictures.h"
@@ -197,6 +198,19 @@ StationError PurgeExpired(const RetentionRules& rules, const QDateTime& now, Pur
                 for (qint64 id : std::as_const(deleted))
                     visitPictures += removePictures(pictures.take(id), id, names.value(id));
             }
+        }
+
+        // The plans of visits go with the visits: names and addresses kept no longer.
+        if (!failure.isError() && rule.keepVisitsDays > 0 && !stopped()) {
+            int plans = 0;
+            failure =
+                db::PurgeExpectedVisits(typeId, now.date().addDays(-rule.keepVisitsDays), &plans);
+            if (plans > 0)
+                WriteLog(QStringLiteral("Retention, label type %1: %2 expected visits planned "
+                                        "over %3 days ago deleted.")
+                             .arg(typeId + 1)
+                             .arg(plans)
+                             .arg(rule.keepVisitsDays));
         }
 
         const bool picturesFirst =

@@ -168,6 +168,11 @@ void MainWindow::buildMenus() {
     m_fileEvacuation->setObjectName(QStringLiteral("mnuFileEvacuation"));
     m_fileEvacuation->setToolTip(QStringLiteral("Evacuation List"));
     connect(m_fileEvacuation, &QAction::triggered, this, &MainWindow::takeEvacuationList);
+    // Receptionists pre-register visitors all day: no password.
+    m_fileExpected = file->addAction(QStringLiteral("Expected &Visitors..."));
+    m_fileExpected->setObjectName(QStringLiteral("mnuFileExpectedVisitors"));
+    connect(m_fileExpected, &QAction::triggered, this,
+            [this] { openWindow(StationWindow::ExpectedVisitors, -1); });
     file->addSeparator();
     m_fileExit = addAction(file, "mnuFileExit", 1001);
     connect(m_fileExit, &QAction::triggered, this, &QWidget::close);
@@ -229,6 +234,7 @@ void MainWindow::refreshWindowAvailability() {
         m_buttons.at(static_cast<std::size_t>(i))
             ->setEnabled(available(i == home::kCheckoutButton ? StationWindow::CheckOut
                                                               : StationWindow::LabelData));
+    m_fileExpected->setEnabled(available(StationWindow::ExpectedVisitors));
     m_utilitiesDefaults->setEnabled(available(StationWindow::DefaultSettings));
     m_utilitiesCards->setEnabled(available(StationWindow::CardManagement));
     m_utilitiesReports->setEnabled(available(StationWindow::Reports));

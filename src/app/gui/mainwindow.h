@@ -134,6 +134,7 @@ private:
     HomePrinterNotices* m_printerNotices = nullptr;
 
     QAction* m_fileEvacuation = nullptr;
+    QAction* m_fileExpected = nullptr;
     QAction* m_fileExit = nullptr;
     bool m_evacuating = false;
     QAction* m_utilitiesDefaults = nullptr;

@@ -12,16 +12,17 @@ namespace zelkora {
 
 // The windows the home screen opens modally over itself.
 enum class StationWindow {
-    LabelData,       // frmLabelData, for one label type
-    CheckOut,        // frmLogOut
-    DefaultSettings, // frmDefaults
-    CardManagement,  // frmManageRFIDCards
-    Reports,         // frmReports
-    RestoreBackup,   // the restore of a backup (settings/gui/restorewindow.h)
-    PersonalData,    // frmPersonalData: one person's data, exported or erased
-    MoveToServer,    // the station's file moved to the server (settings/gui/movetoserverwindow.h)
+    LabelData,        // frmLabelData, for one label type
+    CheckOut,         // frmLogOut
+    DefaultSettings,  // frmDefaults
+    CardManagement,   // frmManageRFIDCards
+    Reports,          // frmReports
+    RestoreBackup,    // the restore of a backup (settings/gui/restorewindow.h)
+    PersonalData,     // frmPersonalData: one person's data, exported or erased
+    MoveToServer,     // the station's file moved to the server (settings/gui/movetoserverwindow.h)
+    ExpectedVisitors, // the expected visitors (expected/gui/expectedvisitorswindow.h)
 };
-inline constexpr int kStationWindowCount = 8;
+inline constexpr int kStationWindowCount = 9;
 
 // How the home screen reaches the windows it opens, without knowing their classes.
 class WindowOpener {

@@ -3,6 +3,7 @@
 #include "capture/startcapture.h"
 #include "checkin/gui/checkinmessages.h"
 #include "controls/fitfield/autosizetextbox.h"
+#include "devices/clock.h"
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "foundation/programstate.h"
@@ -353,7 +354,9 @@ StationError LabelDataWindow::InitLabelData(int labelIndex) {
                                                m_services.paper, m_services.health);
     load();
     askPrinterHealth();
-    fillControls(PlanEntryForm(m_settings));
+    EntryFormPlan plan = PlanEntryForm(m_settings);
+    plan.names = ExpectedNamesFirst(plan.names, labelIndex, Clock::current().now().date());
+    fillControls(plan);
     if (m_settings.WebCamMode != kDeviceOff)
         capture::StartCapture(*m_camera);
     updateTakePicture();
@@ -691,6 +694,37 @@ void LabelDataWindow::shutDownDevices() {
 void LabelDataWindow::done(int result) {
     shutDownDevices();
     QDialog::done(result);
+}
+
+void LabelDataWindow::applyPrefill(const EntryPrefill& prefill) {
+    if (!m_commit || !m_gate)
+        return;
+    cmbName->setEditText(prefill.name);
+    QComboBox* lists[] = {cmbField1Answer, cmbField2Answer};
+    QLineEdit* texts[] = {txtInfo1Answer, txtInfo2Answer};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QString& answer = prefill.answers.at(i);
+        if (answer.isEmpty())
+            continue;
+        if (m_answerControls.at(i) == AnswerControl::Text)
+            texts[i]->setText(answer);
+        else if (m_answerControls.at(i) == AnswerControl::List)
+            lists[i]->setCurrentIndex(lists[i]->findText(answer, Qt::MatchFixedString));
+    }
+    m_commit->setExpectedVisit(prefill.expectedVisitId);
+    // Once the window runs, so a refused entry or a failed print is told over it.
+    if (prefill.commitAtOnce && m_gate->enabled())
+        QTimer::singleShot(0, this, [this] { commitClicked(false); });
+}
+
+StationError OpenLabelData(int labelIndex, QWidget* owner, const CheckInServices& services,
+                           const EntryPrefill& prefill) {
+    LabelDataWindow window(owner, services);
+    if (StationError e = window.InitLabelData(labelIndex); e.isError())
+        return e;
+    window.applyPrefill(prefill);
+    window.exec();
+    return {};
 }
 
 StationError OpenLabelData(int labelIndex, QWidget* owner) {

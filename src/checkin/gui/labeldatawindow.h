@@ -4,6 +4,7 @@
 #include "checkin/checkinservices.h"
 #include "checkin/entryform.h"
 #include "checkin/entrylayout.h"
+#include "checkin/entryprefill.h"
 #include "checkin/labeldatasettings.h"
 
 #include <QDialog>
@@ -40,6 +41,10 @@ public:
     // Configures the window for label type `labelIndex` (0..6) from freshly loaded settings;
     // must be called once before the window is shown. A settings failure is returned.
     StationError InitLabelData(int labelIndex);
+
+    // Fills the window for an expected visitor; after InitLabelData, before the window is shown.
+    // With `prefill.commitAtOnce` and nothing more to capture, Check In runs once it is shown.
+    void applyPrefill(const EntryPrefill& prefill);
 
     // The window's state, for the home screen's tests and for support.
     bool scannerReady() const { return m_scannerReady; }
@@ -142,5 +147,8 @@ private:
 // uses the program's services (checkInServices()).
 StationError OpenLabelData(int labelIndex, QWidget* owner);
 StationError OpenLabelData(int labelIndex, QWidget* owner, const CheckInServices& services);
+// As OpenLabelData, filled for an expected visitor.
+StationError OpenLabelData(int labelIndex, QWidget* owner, const CheckInServices& services,
+                           const EntryPrefill& prefill);
 
 } // namespace zelkora
