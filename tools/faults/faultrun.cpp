@@ -131,6 +131,7 @@ std::vector<Operation> runDesk(int desk, Shared& shared) {
                 op.id = result.badgeId.toInt();
                 break;
             case CardSwipeResult::Outcome::InvalidCard:
+            case CardSwipeResult::Outcome::VisitCode: // card numbers are never visit codes
                 op.told = Told::Nothing;
                 break;
             case CardSwipeResult::Outcome::DatabaseError:
