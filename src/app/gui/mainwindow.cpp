@@ -275,6 +275,7 @@ void MainWindow::Load() {
     InitButtons();
     selectScanner();
     LoadLayout();
+    fitHomeTexts();
     runRightsTest();
 }
 
