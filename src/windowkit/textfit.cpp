@@ -2,8 +2,13 @@
 
 #include "windowkit/resourcepicture.h"
 
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 
 namespace zelkora {
@@ -73,6 +78,21 @@ CaptionFit FitCaption(const QFont& full, const QString& text, double room, doubl
     return {1, true};
 }
 
+void KeepUsableWidth(QLineEdit* field, int characters) {
+    const QFontMetrics metrics(field->font());
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    const QSize text(metrics.averageCharWidth() * characters, metrics.height());
+    const int width =
+        field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width();
+    field->setMinimumWidth(std::max(field->minimumWidth(), width));
+}
+
+void KeepComboWidth(QComboBox* box, int characters) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(characters);
+}
+
 QFont HomeTitleFont() {
     QFont font{QStringLiteral("Liberation Sans")};
     font.setPointSize(13);
@@ -93,9 +113,9 @@ double TitleHeight(double buttonHeight, bool withDescription) {
 }
 
 CaptionFit HomeTitleFit(const QString& title, bool withDescription) {
-    return FitCaption(HomeTitleFont(), title, HomeTitleRoom(),
-                      TitleHeight(ArtworkDesignSize(Artwork::ButtonMouseOut).height(),
-                                  withDescription));
+    return FitCaption(
+        HomeTitleFont(), title, HomeTitleRoom(),
+        TitleHeight(ArtworkDesignSize(Artwork::ButtonMouseOut).height(), withDescription));
 }
 
 } // namespace zelkora

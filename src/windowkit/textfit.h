@@ -3,7 +3,9 @@
 #include <QFont>
 #include <QString>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 
 namespace zelkora {
 
@@ -26,6 +28,14 @@ struct CaptionFit {
 // down: on one line while that keeps three quarters of the full size, wrapped at word breaks
 // below that, smaller still only when the wrapped text (or its longest word) still does not fit.
 CaptionFit FitCaption(const QFont& full, const QString& text, double room, double maxHeight);
+
+// Gives `field` room for `characters` average characters of its font at least, so a wide
+// neighbour in its layout (a long name in a list) cannot squeeze it to nothing.
+void KeepUsableWidth(QLineEdit* field, int characters);
+
+// Sizes `box` for `characters` characters whatever its entries hold: a long entry no longer
+// widens it (its list still shows the entry whole), and it never gets narrower than that.
+void KeepComboWidth(QComboBox* box, int characters);
 
 // The caption font of a label-type button on the home screen, at the design size the home
 // screen scales from, and the width a title has on that button at the same size (pixels).

@@ -53,8 +53,7 @@ void MainWindow::fitHomeTexts() {
     const int margin = std::max(8, inner / 50);
     for (std::size_t i = 0; i < headers.size(); ++i) {
         QLabel* header = headers.at(i);
-        header->setGeometry(margin, header->y(), std::max(1, inner - 2 * margin),
-                            header->height());
+        header->setGeometry(margin, header->y(), std::max(1, inner - 2 * margin), header->height());
         QFont full = header->font();
         full.setPointSizeF(m_fullHeaderPoints.at(i));
         FitLabelText(header, full, m_fullHeaderPoints.at(i) * kHeaderFloor);

@@ -375,7 +375,8 @@ void Vitrel::fitCaption(int line) {
     QLabel* label = m_label.at(static_cast<std::size_t>(line));
     const int wrap = m_wrapWidth.at(static_cast<std::size_t>(line));
     label->setWordWrap(wrap > 0);
-    label->setAlignment(wrap > 0 ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
+    label->setAlignment(wrap > 0 ? Qt::AlignHCenter | Qt::AlignTop
+                                 : Qt::AlignLeft | Qt::AlignVCenter);
     if (wrap > 0)
         label->resize(wrap, label->heightForWidth(wrap));
     else

@@ -46,8 +46,7 @@ void drawField(QPainter& painter, const Scale& s, double left, double top, doubl
     // seen; the clip still keeps a wrapped field inside its box.
     const QString shown =
         wrap ? text
-             : QFontMetricsF(f, painter.device())
-                   .elidedText(text, Qt::ElideRight, box.width());
+             : QFontMetricsF(f, painter.device()).elidedText(text, Qt::ElideRight, box.width());
     painter.save();
     painter.setClipRect(box);
     painter.drawText(box, static_cast<int>(align) | (wrap ? Qt::TextWordWrap : 0), shown);

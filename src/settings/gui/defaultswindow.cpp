@@ -8,6 +8,7 @@
 #include "maintenance/datamaintenance.h"
 #include "printing/changeprinter.h"
 #include "settings/gui/databasegroup.h"
+#include "settings/gui/titlereadability.h"
 #include "util/errorcodes.h"
 #include "util/gui/hourglass.h"
 #include "util/gui/jobprogress.h"
@@ -223,6 +224,10 @@ void DefaultsWindow::buildControls() {
         makeCheck(labelInfo, "chkPrintBarcode", QStringLiteral("Print Barcode for Check-Out?")), 2,
         0, 1, 2);
     infoGrid->addLayout(infoChecks, 4, 0, 1, 2);
+    infoGrid->addWidget(
+        MakeTitleWarning(labelInfo, labelInfo->findChild<QLineEdit*>(QStringLiteral("txtTitle")),
+                         labelInfo->findChild<QLineEdit*>(QStringLiteral("txtDescription"))),
+        5, 0, 1, 2);
 
     // ---- Additional Info 1 and 2
     auto makeInfo = [this](int n) {
