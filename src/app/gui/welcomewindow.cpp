@@ -3,6 +3,7 @@
 #include "devices/sound.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
+#include "windowkit/uiscale.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -38,7 +39,7 @@ WelcomeWindow::WelcomeWindow(const CardSwipeResult& swipe, QWidget* parent)
     m_welcome->setObjectName(QStringLiteral("lblWelcome"));
     m_welcome->setAlignment(Qt::AlignCenter);
     QFont welcomeFont(QStringLiteral("Arial"));
-    welcomeFont.setPointSizeF(32.25);
+    welcomeFont.setPointSizeF(32.25 * CurrentUiScale());
     welcomeFont.setBold(true);
     m_welcome->setFont(welcomeFont);
 
@@ -46,7 +47,7 @@ WelcomeWindow::WelcomeWindow(const CardSwipeResult& swipe, QWidget* parent)
     m_userName->setAlignment(Qt::AlignCenter);
     m_userName->setWordWrap(true);
     QFont nameFont(QStringLiteral("MS Sans Serif"));
-    nameFont.setPointSize(24);
+    nameFont.setPointSizeF(24 * CurrentUiScale());
     nameFont.setBold(true);
     m_userName->setFont(nameFont);
 
@@ -87,7 +88,7 @@ WelcomeWindow::WelcomeWindow(const CardSwipeResult& swipe, QWidget* parent)
                           ? m_userName->text()
                           : m_welcome->text() + QLatin1Char(' ') + m_userName->text());
 
-    setMinimumSize(640, 280);
+    setMinimumSize(QSize(640, 280) * CurrentUiScale());
     // A long name wraps rather than pushing the window off a small screen.
     if (const QScreen* area = screen())
         setMaximumWidth(qMax(minimumWidth(), area->availableGeometry().width() - 40));

@@ -1,0 +1,330 @@
+// Everything fits and every window scales: the settings' long texts at three screen sizes, the
+// station-wide scale and its touch targets, the title warning and report fields.
+
+#include "app/gui/mainwindow.h"
+#include "app/gui/windowopener.h"
+#include "cards/gui/cardswindow.h"
+#include "controls/vitrel/vitrel.h"
+#include "db/dbtestsupport.h"
+#include "reports/summary/reportdrawing.h"
+#include "settings/gui/defaultswindow.h"
+#include "settings/gui/titlereadability.h"
+#include "settings/settingsstore.h"
+#include "support/pdftext.h"
+#include "support/scriptedprompter.h"
+#include "windowkit/textfit.h"
+#include "windowkit/uiscale.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace zelkora {
+namespace {
+
+// The long texts.
+const QString kLongCompany =
+    QStringLiteral("Brakkenhol Industrial Manufacturing & Logistics International GmbH");
+const QString kLongTitle = QStringLiteral("Contractors and Maintenance Personnel");
+const QString kLongLastName = QStringLiteral("Vandersloot-Abernathy-Kowalczyk"); // 30 characters
+
+struct Screen {
+    const char* name;
+    QSize pixels;
+};
+const Screen kScreens[] = {
+    {"1024 x 768", {1024, 768}},
+    {"1920 x 1080", {1920, 1080}},
+    {"3840 x 2160", {3840, 2160}},
+};
+
+class NoWindows final : public WindowOpener {
+public:
+    bool canOpen(StationWindow) const override { return true; }
+    StationError open(StationWindow, QWidget*, int) override { return {}; }
+};
+
+// Why `label`'s text does not show whole in it, empty when it does: one line wider than the
+// label, or wrapped text (or a word of it) larger than the label.
+std::string cutText(const QLabel* label) {
+    const QRect room = label->contentsRect();
+    const QFontMetricsF metrics(label->font());
+    const QString text = label->text();
+    if (text.isEmpty())
+        return {};
+    if (!label->wordWrap()) {
+        if (metrics.horizontalAdvance(text) > room.width() + 0.5)
+            return label->objectName().toStdString() + ": one line of " +
+                   std::to_string(metrics.horizontalAdvance(text)) + " px in " +
+                   std::to_string(room.width());
+        return {};
+    }
+    const QRectF wrapped =
+        metrics.boundingRect(QRectF(0, 0, room.width(), 1e6), Qt::TextWordWrap, text);
+    if (wrapped.width() > room.width() + 0.5 || wrapped.height() > room.height() + 0.5)
+        return label->objectName().toStdString() + ": wrapped " + std::to_string(wrapped.width()) +
+               "x" + std::to_string(wrapped.height()) + " in " + std::to_string(room.width()) +
+               "x" + std::to_string(room.height());
+    return {};
+}
+
+class FitTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        save(QStringLiteral("WelcomeLine1"), QStringLiteral("Welcome to"));
+        save(QStringLiteral("WelcomeLine2"), kLongCompany);
+        save(QStringLiteral("Label1Title"), kLongTitle);
+        save(QStringLiteral("Label1Description"), QStringLiteral("Works on site for a day"));
+        save(QStringLiteral("Label2Title"), kLongTitle);
+        save(QStringLiteral("Label2Description"), QString());
+        save(QStringLiteral("Label3Title"), QStringLiteral("Visitor"));
+        save(QStringLiteral("Label3Description"),
+             QStringLiteral("Meetings, interviews, deliveries and every other guest"));
+    }
+    void TearDown() override {
+        ApplyUiScale(qApp, 1.0);
+        DatabaseTest::TearDown();
+    }
+    static void save(const QString& key, const QString& value) {
+        ASSERT_TRUE(SaveSetting(key, value));
+    }
+
+    std::unique_ptr<MainWindow> homeScreen(QSize pixels) {
+        MainWindow::Dependencies deps;
+        deps.opener = &opener;
+        deps.adminGate = [] { return true; };
+        deps.mayClose = [] { return true; };
+        deps.rightsTest = [] { return RightsTestResult{true, {}, {}}; };
+        deps.screen = [pixels] {
+            return home::ScreenMetrics{pixels.width() * 15.0, pixels.height() * 15.0, 15, 15};
+        };
+        auto window = std::make_unique<MainWindow>(std::move(deps));
+        window->Load();
+        return window;
+    }
+
+    NoWindows opener;
+    test::ScriptedPrompter prompter;
+};
+
+TEST_F(FitTest, UiScaleFollowsTheScreenUnlessTheSettingOverridesIt) {
+    struct Case {
+        const char* setting;
+        QSize screen;
+        double scale;
+    };
+    const Case cases[] = {
+        {"", {1024, 768}, 1.0},
+        {"", {800, 600}, 1.0}, // never smaller than the design
+        {"", {1920, 1080}, 1090.0 / 778},
+        {"auto", {3840, 2160}, 2170.0 / 778},
+        {"1.5", {1024, 768}, 1.5},
+        {" 2 ", {3840, 2160}, 2.0},
+        {"9", {1920, 1080}, 1090.0 / 778},   // beyond the bounds: the screen's
+        {"0.1", {1920, 1080}, 1090.0 / 778}, // likewise
+        {"big", {1920, 1080}, 1090.0 / 778},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        EXPECT_NEAR(UiScaleFor(QLatin1String(c.setting), c.screen), c.scale, 1e-9);
+    }
+    EXPECT_EQ(TouchTarget(ScreenUiScale({1024, 768})), 44);
+    EXPECT_EQ(TouchTarget(ScreenUiScale({1920, 1080})), 44);
+    EXPECT_EQ(TouchTarget(ScreenUiScale({3840, 2160})), 88);
+}
+
+TEST_F(FitTest, HomeScreenShowsLongSettingsTextsWholeAtEveryScreenSize) {
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        auto window = homeScreen(screen.pixels);
+        for (const char* name : {"lblHeaderLine1", "lblHeaderLine2"}) {
+            const auto* header = window->findChild<QLabel*>(QLatin1String(name));
+            ASSERT_NE(header, nullptr);
+            EXPECT_EQ(cutText(header), "");
+            EXPECT_TRUE(window->rect().contains(header->geometry())) << name;
+        }
+        // The header grows with the screen instead of staying at its design width.
+        EXPECT_GT(window->findChild<QLabel*>(QStringLiteral("lblHeaderLine2"))->width(),
+                  screen.pixels.width() * 9 / 10);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const controls::Vitrel* button = window->pictureButton(i);
+            for (const QLabel* caption : button->findChildren<QLabel*>()) {
+                if (caption->isHidden() || caption->objectName() == QLatin1String("Picture1"))
+                    continue;
+                EXPECT_EQ(cutText(caption), "");
+                EXPECT_TRUE(button->rect().contains(caption->geometry()))
+                    << caption->objectName().toStdString();
+            }
+        }
+        // A caption with room keeps the size the layout gave it.
+        EXPECT_EQ(window->pictureButton(2)->line1Font().pointSizeF(),
+                  window->pictureButton(4)->line1Font().pointSizeF());
+        EXPECT_EQ(window->buttonTitle(0), kLongTitle);
+    }
+}
+
+TEST_F(FitTest, ScaledWindowsOfferTouchTargetsAtFullHd) {
+    ApplyUiScale(qApp, 1.0);
+    const double designPoints = QApplication::font().pointSizeF();
+    const double scale = ScreenUiScale({1920, 1080});
+    ApplyUiScale(qApp, scale);
+    // Text grows with the scale.
+    EXPECT_NEAR(QApplication::font().pointSizeF(), designPoints * scale, 0.01);
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Title"), QStringLiteral("Go on?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.show();
+    for (const QAbstractButton* button : box.buttons()) {
+        EXPECT_GE(button->height(), 44) << button->text().toStdString();
+        EXPECT_GE(button->width(), 44) << button->text().toStdString();
+    }
+
+    auto window = homeScreen({1920, 1080});
+    QMenuBar* bar = window->menuBar();
+    for (QAction* action : bar->actions()) {
+        EXPECT_GE(bar->actionGeometry(action).height(), 44) << action->text().toStdString();
+        if (QMenu* menu = action->menu()) {
+            for (QAction* entry : menu->actions()) {
+                if (!entry->isSeparator() && entry->isVisible()) {
+                    EXPECT_GE(menu->actionGeometry(entry).height(), 44)
+                        << entry->text().toStdString();
+                }
+            }
+        }
+    }
+
+    QWidget form;
+    QCheckBox check(QStringLiteral("Printed?"), &form);
+    QComboBox combo(&form);
+    combo.addItem(QStringLiteral("Default Paper Size"));
+    QToolBar tools(&form);
+    tools.addAction(QStringLiteral("Next page"));
+    for (const QWidget* control : std::initializer_list<const QWidget*>{&check, &combo}) {
+        EXPECT_GE(control->sizeHint().height(), 44) << control->metaObject()->className();
+    }
+    for (QAction* action : tools.actions())
+        EXPECT_GE(tools.widgetForAction(action)->sizeHint().height(), 44);
+    // The check box's own box grows too, not just the row around it.
+    EXPECT_GE(check.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &check), 22);
+}
+
+TEST_F(FitTest, CardWindowFieldsKeepTheirRoomBesideALongNameAndTitle) {
+    for (const double scale : {1.0, ScreenUiScale({1920, 1080})}) {
+        SCOPED_TRACE(scale);
+        ApplyUiScale(qApp, scale);
+        CardsWindow window;
+        auto* types = window.findChild<QComboBox*>(QStringLiteral("cboBadgeType"));
+        auto* located = window.findChild<QComboBox*>(QStringLiteral("cboFilterSelection"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_NE(located, nullptr);
+        types->addItem(kLongTitle + QStringLiteral(" of the Northern Plant"));
+        window.findChild<QLineEdit*>(QStringLiteral("txtLastName"))->setText(kLongLastName);
+        window.show();
+        window.resize(window.minimumSizeHint());
+        QApplication::processEvents();
+        for (const char* name : {"txtRFCardID", "txtLastName", "txtFIrstName"}) {
+            const auto* field = window.findChild<QLineEdit*>(QLatin1String(name));
+            const int tenCharacters = QFontMetrics(field->font()).averageCharWidth() * 10;
+            EXPECT_GE(field->width(), tenCharacters) << name;
+        }
+    }
+}
+
+TEST_F(FitTest, DefaultSettingsWarnsOfATitleTooLongToRead) {
+    const QString endless =
+        QStringLiteral("Contractors, Subcontractors and Facility Maintenance Personnel of the "
+                       "Northern and Southern Plants");
+    struct Case {
+        QString title;
+        QString description;
+        bool warns;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Visitor"), QStringLiteral("Meetings and guests"), false},
+        {QStringLiteral("Contractor"), QString(), false},
+        {QString(), QString(), false},
+        {endless, QString(), true},
+        {endless, QStringLiteral("On site"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        EXPECT_EQ(!TitleReadabilityWarning(c.title, c.description).isEmpty(), c.warns);
+    }
+    // The long title shrinks on both: the warning names each place.
+    const QString both = TitleReadabilityWarning(endless, QString());
+    EXPECT_TRUE(both.contains(QStringLiteral("home screen")));
+    EXPECT_TRUE(both.contains(QStringLiteral("badge")));
+
+    DefaultsWindow window;
+    ASSERT_FALSE(window.load().isError());
+    window.show();
+    auto* title = window.findChild<QLineEdit*>(QStringLiteral("txtTitle"));
+    auto* warning = window.findChild<QLabel*>(QStringLiteral("lblTitleWarning"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(warning, nullptr);
+    title->setText(QStringLiteral("Visitor"));
+    EXPECT_FALSE(warning->isVisible());
+    title->setText(endless);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(),
+              TitleReadabilityWarning(
+                  endless, window.findChild<QLineEdit*>(QStringLiteral("txtDescription"))->text()));
+    EXPECT_TRUE(prompter.messages.isEmpty()); // a line in the dialog, never a message box
+}
+
+TEST_F(FitTest, ReportFieldTooNarrowForANameEndsInAnEllipsis) {
+    reportdrawing::installFontSubstitutes();
+    const QString pdf = QDir(stationDir()).filePath(QStringLiteral("field.pdf"));
+    const QString name = QStringLiteral("Wolfeschlegelsteinhausenbergerdorff-Abernathy, "
+                                        "Maximiliane Theodora");
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageLayout(reportdrawing::letterPageLayout());
+        QPainter painter(&writer);
+        const reportdrawing::Scale s(writer);
+        reportdrawing::drawField(painter, s, 0, 0, 2000, 300, name, reportdrawing::font(10));
+        reportdrawing::drawField(painter, s, 0, 600, 9000, 300, QStringLiteral("Short Name"),
+                                 reportdrawing::font(10));
+    }
+    const QList<test::PdfWord> words = test::PdfWords(pdf);
+    ASSERT_FALSE(words.isEmpty());
+    QString first;
+    QString second;
+    double right = 0;
+    double top = words.first().yMin;
+    for (const test::PdfWord& word : words)
+        top = std::min(top, word.yMin);
+    for (const test::PdfWord& word : words) {
+        if (word.yMin < top + 10) {
+            first += word.text + QLatin1Char(' ');
+            right = std::max(right, word.xMax);
+        } else {
+            second += word.text + QLatin1Char(' ');
+        }
+    }
+    EXPECT_TRUE(first.contains(QChar(0x2026))) << first.toStdString();
+    // The field is 2000 twips (100 points) wide, from the page's left margin.
+    EXPECT_LE(right, (reportdrawing::kSideMargin + 2000) / 20.0 + 1);
+    EXPECT_EQ(second.trimmed(), QStringLiteral("Short Name"));
+}
+
+} // namespace
+} // namespace zelkora
