@@ -248,6 +248,8 @@ inline constexpr SettingDescriptor kOther[] = {
     own("ShowLabelReport", Direct, E::Text, "0"),
     // Seconds without input before every window over the home screen closes; 0 never.
     own("IdleReturnSeconds", Direct, E::Text, "120"),
+    // The scale of every window and message box, 0.5 to 4; empty or "auto" follows the screen.
+    own("UiScale", Direct, E::Text, ""),
     // Scanner models the station may select beyond "DocketPORT 665", one per line, as SANE
     // names their model; DefaultScanner 2 is the first of them.
     own("ScannerModels", Direct, E::List, ""),

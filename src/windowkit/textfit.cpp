@@ -18,8 +18,7 @@ namespace {
 constexpr double kStep = 0.5;
 // The part of a button's width its picture's rounded ends take, each side.
 constexpr double kCaptionMargin = 0.06;
-// The part of a button's height its title may take, with and without a description below.
-constexpr double kTitleShareWithDescription = 0.5;
+// The part of a button's height a title alone may take.
 constexpr double kTitleShareAlone = 0.85;
 
 double widestLine(const QFont& font, const QString& text) {
@@ -108,14 +107,25 @@ double HomeTitleRoom() {
     return CaptionRoom(ArtworkDesignSize(Artwork::ButtonMouseOut).width());
 }
 
-double TitleHeight(double buttonHeight, bool withDescription) {
-    return buttonHeight * (withDescription ? kTitleShareWithDescription : kTitleShareAlone);
+double TitleHeight(double buttonHeight, double descriptionHeight) {
+    if (descriptionHeight <= 0)
+        return buttonHeight * kTitleShareAlone;
+    // The title starts at most a third of the description's height above the quarter line, and
+    // the description starts its own height above the three-quarter line.
+    return std::max(buttonHeight / 4, buttonHeight / 2 - descriptionHeight * 2 / 3);
+}
+
+QFont HomeDescriptionFont() {
+    QFont font{QStringLiteral("Liberation Sans")};
+    font.setPointSize(9);
+    return font;
 }
 
 CaptionFit HomeTitleFit(const QString& title, bool withDescription) {
+    const double description = withDescription ? QFontMetricsF(HomeDescriptionFont()).height() : 0;
     return FitCaption(
         HomeTitleFont(), title, HomeTitleRoom(),
-        TitleHeight(ArtworkDesignSize(Artwork::ButtonMouseOut).height(), withDescription));
+        TitleHeight(ArtworkDesignSize(Artwork::ButtonMouseOut).height(), description));
 }
 
 } // namespace zelkora

@@ -50,12 +50,16 @@ double CaptionRoom(double buttonWidth);
 inline constexpr double kReadableHomeTitlePoints = 9;
 inline constexpr double kReadableBadgeTitlePoints = 10;
 
-// The height a title may take on a button `buttonHeight` pixels high: the upper half when a
-// description shows below it, nearly all of it otherwise.
-double TitleHeight(double buttonHeight, bool withDescription);
+// The height a title may take on a button `buttonHeight` pixels high above a description
+// `descriptionHeight` high (0 for none): the title starts near the quarter line and the
+// description ends on the three-quarter line, so the title keeps clear of it.
+double TitleHeight(double buttonHeight, double descriptionHeight);
 
-// The fit of a label-type title on the home screen's button at its design size; a button with a
-// description has the upper half for its title, one without has nearly all of it.
+// The description font of a label-type button at the home screen's design size.
+QFont HomeDescriptionFont();
+
+// The fit of a label-type title on the home screen's button at its design size, above a
+// one-line description or alone.
 CaptionFit HomeTitleFit(const QString& title, bool withDescription);
 
 } // namespace zelkora

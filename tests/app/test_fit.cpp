@@ -166,12 +166,18 @@ TEST_F(FitTest, HomeScreenShowsLongSettingsTextsWholeAtEveryScreenSize) {
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
             const controls::Vitrel* button = window->pictureButton(i);
+            QList<QRect> shown;
             for (const QLabel* caption : button->findChildren<QLabel*>()) {
                 if (caption->isHidden() || caption->objectName() == QLatin1String("Picture1"))
                     continue;
                 EXPECT_EQ(cutText(caption), "");
                 EXPECT_TRUE(button->rect().contains(caption->geometry()))
                     << caption->objectName().toStdString();
+                shown.append(caption->geometry());
+            }
+            // A wrapped title keeps clear of the description below it.
+            if (shown.size() == 2) {
+                EXPECT_FALSE(shown.at(0).intersects(shown.at(1)));
             }
         }
         // A caption with room keeps the size the layout gave it.
@@ -280,6 +286,7 @@ TEST_F(FitTest, DefaultSettingsWarnsOfATitleTooLongToRead) {
     auto* warning = window.findChild<QLabel*>(QStringLiteral("lblTitleWarning"));
     ASSERT_NE(title, nullptr);
     ASSERT_NE(warning, nullptr);
+    const auto shownBefore = prompter.messages.size();
     title->setText(QStringLiteral("Visitor"));
     EXPECT_FALSE(warning->isVisible());
     title->setText(endless);
@@ -287,7 +294,8 @@ TEST_F(FitTest, DefaultSettingsWarnsOfATitleTooLongToRead) {
     EXPECT_EQ(warning->text(),
               TitleReadabilityWarning(
                   endless, window.findChild<QLineEdit*>(QStringLiteral("txtDescription"))->text()));
-    EXPECT_TRUE(prompter.messages.isEmpty()); // a line in the dialog, never a message box
+    // A line in the dialog, never a message box.
+    EXPECT_EQ(prompter.messages.size(), shownBefore);
 }
 
 TEST_F(FitTest, ReportFieldTooNarrowForANameEndsInAnEllipsis) {

@@ -32,6 +32,13 @@ void fitCaptionLine(controls::Vitrel* button, int line, double fullPoints, doubl
         button->setLine2Font(font);
 }
 
+// The height caption `line` of `button` takes as laid out.
+double captionHeight(const controls::Vitrel* button, int line) {
+    const auto* label =
+        button->findChild<QLabel*>(line == 0 ? QStringLiteral("Label1") : QStringLiteral("Label2"));
+    return label ? label->height() : 0;
+}
+
 } // namespace
 
 void MainWindow::fitHomeTexts() {
@@ -61,12 +68,15 @@ void MainWindow::fitHomeTexts() {
 
     for (std::size_t i = 0; i < m_fullCaptionPoints.size(); ++i) {
         controls::Vitrel* button = m_buttons.at(i);
-        const bool described = button->line2Visible();
-        fitCaptionLine(button, 0, m_fullCaptionPoints.at(i).at(0),
-                       TitleHeight(button->height(), described));
-        if (described)
+        // The description first: the title takes the room above it.
+        double description = 0;
+        if (button->line2Visible()) {
             fitCaptionLine(button, 1, m_fullCaptionPoints.at(i).at(1),
                            button->height() * kDescriptionShare);
+            description = captionHeight(button, 1);
+        }
+        fitCaptionLine(button, 0, m_fullCaptionPoints.at(i).at(0),
+                       TitleHeight(button->height(), description));
     }
 }
 

@@ -47,7 +47,7 @@ QFont CaptionLine1Font() {
 }
 
 QFont CaptionLine2Font() {
-    return face("Liberation Sans", 9, QFont::Normal);
+    return HomeDescriptionFont();
 }
 
 QSize HeaderLineSize() {
