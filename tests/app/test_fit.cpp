@@ -6,6 +6,8 @@
 #include "cards/gui/cardswindow.h"
 #include "controls/vitrel/vitrel.h"
 #include "db/dbtestsupport.h"
+#include "printing/gui/reportpreview.h"
+#include "printing/pagedreport.h"
 #include "reports/summary/reportdrawing.h"
 #include "settings/gui/defaultswindow.h"
 #include "settings/gui/titlereadability.h"
@@ -31,8 +33,6 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QStyle>
-#include <QToolBar>
-#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace zelkora {
@@ -221,13 +221,25 @@ TEST_F(FitTest, ScaledWindowsOfferTouchTargetsAtFullHd) {
     QCheckBox check(QStringLiteral("Printed?"), &form);
     QComboBox combo(&form);
     combo.addItem(QStringLiteral("Default Paper Size"));
-    QToolBar tools(&form);
-    tools.addAction(QStringLiteral("Next page"));
     for (const QWidget* control : std::initializer_list<const QWidget*>{&check, &combo}) {
         EXPECT_GE(control->sizeHint().height(), 44) << control->metaObject()->className();
     }
-    for (QAction* action : tools.actions())
-        EXPECT_GE(tools.widgetForAction(action)->sizeHint().height(), 44);
+    // The print preview's page buttons, page number and zoom.
+    test::PagedReport report(3);
+    printing::ReportPreview preview(report, printing::PrinterSettings{}, QStringLiteral("Report"));
+    ASSERT_FALSE(preview.begin().isError());
+    preview.show();
+    const QList<QWidget*> pressed = preview.findChildren<QWidget*>();
+    int checked = 0;
+    for (const QWidget* control : pressed) {
+        if (!control->isVisible() ||
+            !(control->inherits("QAbstractButton") || control->inherits("QAbstractSpinBox") ||
+              control->inherits("QComboBox")))
+            continue;
+        ++checked;
+        EXPECT_GE(control->height(), 44) << control->accessibleName().toStdString();
+    }
+    EXPECT_GT(checked, 0);
     // The check box's own box grows too, not just the row around it.
     EXPECT_GE(check.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &check), 22);
 }
