@@ -68,6 +68,11 @@ int ScaledStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     case PM_ExclusiveIndicatorHeight:
         // A box a finger can see it hit: at least half a touch target.
         return std::max(scaled(base, m_scale), m_target / 2);
+    case PM_HeaderDefaultSectionSizeVertical:
+        // A row of a list (who is on site) is picked by a finger too.
+        return std::max(scaled(base, m_scale), m_target);
+    case PM_MessageBoxIconSize:
+    case PM_LargeIconSize:
     case PM_ToolBarIconSize:
     case PM_SmallIconSize:
     case PM_ButtonIconSize:

@@ -34,8 +34,8 @@ double CurrentUiScale();
 
 // The application's style with every size scaled: indicators, icons and scroll bars grow with
 // the scale, and every control a person presses (push and tool buttons, check boxes, radio
-// buttons, combo boxes, fields, menu bar entries and menu entries, tabs) is at least a touch
-// target high (push and tool buttons also that wide).
+// buttons, combo boxes, fields, menu bar entries and menu entries, tabs, the rows of a list) is
+// at least a touch target high (push and tool buttons also that wide).
 class ScaledStyle final : public QProxyStyle {
 public:
     explicit ScaledStyle(double scale, QStyle* base = nullptr);

@@ -2,6 +2,7 @@
 // station-wide scale and its touch targets, the title warning and report fields.
 
 #include "app/gui/mainwindow.h"
+#include "app/gui/welcomewindow.h"
 #include "app/gui/windowopener.h"
 #include "cards/gui/cardswindow.h"
 #include "controls/vitrel/vitrel.h"
@@ -242,6 +243,28 @@ TEST_F(FitTest, ScaledWindowsOfferTouchTargetsAtFullHd) {
     EXPECT_GT(checked, 0);
     // The check box's own box grows too, not just the row around it.
     EXPECT_GE(check.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &check), 22);
+}
+
+TEST_F(FitTest, WelcomeWindowShowsALongCardHolderNameWhole) {
+    const QString names[] = {
+        QStringLiteral("Maximiliane Theodora ") + kLongLastName + QStringLiteral(" von Brakkenhol"),
+        QStringLiteral("Wolfeschlegelsteinhausenbergerdorffvoralternwarengewissenhaftschafers "
+                       "Hubert"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        CardSwipeResult swipe;
+        swipe.outcome = CardSwipeResult::Outcome::CheckedIn;
+        swipe.cardHolderName = name;
+        WelcomeWindow window(swipe);
+        window.show();
+        QApplication::processEvents();
+        const auto* shown = window.findChild<QLabel*>(QStringLiteral("lblUserName"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), name);
+        EXPECT_EQ(cutText(shown), "");
+        window.accept();
+    }
 }
 
 TEST_F(FitTest, CardWindowFieldsKeepTheirRoomBesideALongNameAndTitle) {

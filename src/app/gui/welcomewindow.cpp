@@ -3,6 +3,7 @@
 #include "devices/sound.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
+#include "windowkit/textfit.h"
 #include "windowkit/uiscale.h"
 
 #include <QFrame>
@@ -17,6 +18,8 @@ namespace zelkora {
 namespace {
 
 constexpr int kWelcomeInterval = 3000;
+// The least size a card holder's name shrinks to, in points.
+constexpr double kSmallestName = 10;
 // Colour value 255: pure red, the frame of an unregistered card.
 const QColor kInvalidCardColour(255, 0, 0);
 
@@ -93,6 +96,15 @@ WelcomeWindow::WelcomeWindow(const CardSwipeResult& swipe, QWidget* parent)
     if (const QScreen* area = screen())
         setMaximumWidth(qMax(minimumWidth(), area->availableGeometry().width() - 40));
     adjustSize();
+    // A name with no break wider than the window cannot wrap: it shrinks instead of being cut.
+    QString longestWord;
+    for (const QString& word : m_userName->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.size() > longestWord.size())
+            longestWord = word;
+    }
+    nameFont.setPointSizeF(
+        FittingPointSize(nameFont, longestWord, m_userName->contentsRect().width(), kSmallestName));
+    m_userName->setFont(nameFont);
 
     m_soundPath = GetAppPath() + sound;
     PlaySoundAsync(m_soundPath);
