@@ -2,19 +2,24 @@
 // station-wide scale and its touch targets, the title warning and report fields.
 
 #include "app/gui/mainwindow.h"
+#include "app/gui/passwordwindow.h"
 #include "app/gui/welcomewindow.h"
 #include "app/gui/windowopener.h"
 #include "cards/gui/cardswindow.h"
+#include "checkin/gui/labeldatawindow.h"
+#include "checkout/gui/timecapturewindow.h"
 #include "controls/vitrel/vitrel.h"
 #include "db/dbtestsupport.h"
 #include "printing/gui/reportpreview.h"
 #include "printing/pagedreport.h"
+#include "reports/criteria/gui/reportswindow.h"
 #include "reports/summary/reportdrawing.h"
 #include "settings/gui/defaultswindow.h"
 #include "settings/gui/titlereadability.h"
 #include "settings/settingsstore.h"
 #include "support/pdftext.h"
 #include "support/scriptedprompter.h"
+#include "windowkit/fitbutton.h"
 #include "windowkit/textfit.h"
 #include "windowkit/uiscale.h"
 
@@ -24,6 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +39,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <gtest/gtest.h>
 
 namespace zelkora {
@@ -71,9 +80,9 @@ std::string cutText(const QLabel* label) {
         return {};
     if (!label->wordWrap()) {
         if (metrics.horizontalAdvance(text) > room.width() + 0.5)
-            return label->objectName().toStdString() + ": one line of " +
-                   std::to_string(metrics.horizontalAdvance(text)) + " px in " +
-                   std::to_string(room.width());
+            return label->objectName().toStdString() + " \"" + text.toStdString() +
+                   "\": one line of " + std::to_string(metrics.horizontalAdvance(text)) +
+                   " px in " + std::to_string(room.width());
         return {};
     }
     const QRectF wrapped =
@@ -83,6 +92,70 @@ std::string cutText(const QLabel* label) {
                "x" + std::to_string(wrapped.height()) + " in " + std::to_string(room.width()) +
                "x" + std::to_string(room.height());
     return {};
+}
+
+// What `window` shows cut: every visible label, push button, check box and radio button whose
+// text is wider (or, wrapped, higher) than its place, by name and sizes.
+std::vector<std::string> cutTexts(const QWidget* window) {
+    std::vector<std::string> cut;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty() ||
+            Qt::mightBeRichText(label->text()))
+            continue;
+        if (std::string why = cutText(label); !why.empty())
+            cut.push_back(why);
+    }
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(window) || button->text().isEmpty())
+            continue;
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        double needed = QFontMetricsF(button->font()).horizontalAdvance(text);
+        double room = button->width();
+        if (dynamic_cast<const FitButton*>(button)) {
+            // Drawn as fitted: each of its lines at the fitted size, all within the contents.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect contents =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            double points = 0;
+            const QString lines = FitButton::fittedLines(text, button->font(), contents.width(),
+                                                         contents.height(), &points);
+            QFont fitted = button->font();
+            fitted.setPointSizeF(points);
+            const QRectF drawn = QFontMetricsF(fitted).boundingRect(
+                QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, lines);
+            if (drawn.width() > contents.width() + 0.5 || drawn.height() > contents.height() + 0.5)
+                cut.push_back(
+                    button->objectName().toStdString() + " \"" + text.toStdString() + "\": drawn " +
+                    std::to_string(drawn.width()) + "x" + std::to_string(drawn.height()) + " in " +
+                    std::to_string(contents.width()) + "x" + std::to_string(contents.height()));
+            continue;
+        }
+        if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const bool check = qobject_cast<const QCheckBox*>(button) != nullptr;
+            room = button->style()
+                       ->subElementRect(check ? QStyle::SE_CheckBoxContents
+                                              : QStyle::SE_RadioButtonContents,
+                                        &option, button)
+                       .width();
+        } else if (qobject_cast<const QPushButton*>(button)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            room = button->style()
+                       ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+                       .width();
+        } else {
+            continue;
+        }
+        if (needed > room + 0.5)
+            cut.push_back(button->objectName().toStdString() + " \"" + text.toStdString() +
+                          "\": " + std::to_string(needed) + " px in " + std::to_string(room));
+    }
+    return cut;
 }
 
 class FitTest : public test::DatabaseTest {
@@ -264,6 +337,60 @@ TEST_F(FitTest, WelcomeWindowShowsALongCardHolderNameWhole) {
         EXPECT_EQ(shown->text(), name);
         EXPECT_EQ(cutText(shown), "");
         window.accept();
+    }
+}
+
+// Run by CTest on screens of 1024 x 768, 1920 x 1080 and 3840 x 2160 (test_fit_<size>), each
+// with the scale of its screen, so windows meet the screen they would at a desk.
+TEST_F(FitTest, WindowsShowTheirTextsWholeOnThisScreen) {
+    save(QStringLiteral("Label1NameLabelPrefix"),
+         QStringLiteral("Contractor's or Maintenance Technician's"));
+    save(QStringLiteral("Label1Info1Title"), QStringLiteral("Company you are working for today"));
+    save(QStringLiteral("Label1Info2Title"), QStringLiteral("Work order or purchase order number"));
+    struct Window {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const Window windows[] = {
+        {"Default Settings",
+         [] {
+             auto window = std::make_unique<DefaultsWindow>();
+             EXPECT_FALSE(window->load().isError());
+             return std::unique_ptr<QWidget>(std::move(window));
+         }},
+        {"RFID cards",
+         [] {
+             auto window = std::make_unique<CardsWindow>();
+             window->load();
+             return std::unique_ptr<QWidget>(std::move(window));
+         }},
+        {"entry form",
+         [] {
+             auto window = std::make_unique<LabelDataWindow>(nullptr, CheckInServices{});
+             EXPECT_FALSE(window->InitLabelData(0).isError());
+             return std::unique_ptr<QWidget>(std::move(window));
+         }},
+        {"report criteria",
+         [] {
+             auto window = std::make_unique<ReportsWindow>();
+             EXPECT_FALSE(window->load().isError());
+             return std::unique_ptr<QWidget>(std::move(window));
+         }},
+        {"time capture", [] { return std::unique_ptr<QWidget>(new TimeCaptureWindow()); }},
+        {"password", [] { return std::unique_ptr<QWidget>(new PasswordWindow()); }},
+    };
+    const QSize pixels = QGuiApplication::primaryScreen()->geometry().size();
+    SCOPED_TRACE(std::to_string(pixels.width()) + " x " + std::to_string(pixels.height()));
+    ApplyUiScale(qApp, ScreenUiScale(pixels));
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        std::unique_ptr<QWidget> window = w.make();
+        window->show();
+        QApplication::processEvents();
+        EXPECT_EQ(cutTexts(window.get()), std::vector<std::string>());
+        // The window stays on its screen.
+        EXPECT_LE(window->width(), pixels.width());
+        EXPECT_LE(window->height(), pixels.height());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "util/gui/hourglass.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
+#include "windowkit/fitbutton.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
 #include "windowkit/windowparts.h"
@@ -194,7 +195,10 @@ void DefaultsWindow::buildControls() {
     selector->setSpacing(4);
     for (int i = 0; i < DefaultsEditModel::kTypeCount; ++i) {
         const QByteArray name = "btnLabel" + QByteArray::number(i);
-        QPushButton* button = makeButton(this, name.constData(), QString());
+        // A long title wraps and shrinks on its button rather than being cut.
+        QPushButton* button = new FitButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(true);
         button->setAccessibleName(QStringLiteral("Label type %1").arg(i + 1));
         button->setMinimumHeight(kTouchHeight);
         button->setMinimumWidth(80);
@@ -361,7 +365,8 @@ void DefaultsWindow::buildControls() {
     left->addWidget(m_database, 0);
     body->addLayout(left, 0);
     body->addLayout(right, 1);
-    global->setMinimumWidth(280);
+    // Never narrower than its captions and fields need at the station's scale.
+    global->setMinimumWidth(std::max(280, global->minimumSizeHint().width()));
     // On a small screen the settings scroll; the footer with OK always stays in view.
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("fraContent"));
