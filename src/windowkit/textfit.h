@@ -47,7 +47,7 @@ double CaptionRoom(double buttonWidth);
 
 // The sizes under which a label-type title no longer reads well: on the home screen's button
 // at its design size (larger screens scale it up), and on the printed badge.
-inline constexpr double kReadableHomeTitlePoints = 9;
+inline constexpr double kReadableHomeTitlePoints = 8;
 inline constexpr double kReadableBadgeTitlePoints = 10;
 
 // The height a title may take on a button `buttonHeight` pixels high above a description

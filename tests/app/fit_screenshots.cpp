@@ -1,17 +1,21 @@
 // Renders the home screen and an entry form with the long settings texts of a real site at
 // 1024 x 768 and 1920 x 1080, each with the station-wide scale of its screen, to
-// home-long-<size>.png and entry-long-<size>.png in the folder given, in a throwaway station and
-// settings folder.
+// home-long-<size>.png, entry-long-<size>.png and defaults-long-<size>.png in the folder given, in
+// a throwaway station and settings folder. Default Settings is rendered for the size of the
+// screen the program runs on (QT_QPA_PLATFORM=offscreen:configfile=build/tests/screen-<size>.json).
 #include "app/gui/mainwindow.h"
 #include "checkin/gui/labeldatawindow.h"
 #include "db/schema.h"
 #include "foundation/stationfolder.h"
+#include "settings/gui/defaultswindow.h"
 #include "settings/vraxsettings.h"
 #include "windowkit/uiscale.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -47,6 +51,15 @@ bool renderEntry(const QString& path) {
     window.show();
     window.findChild<QComboBox*>(QStringLiteral("cmbName"))
         ->setEditText(QStringLiteral("Maximiliane Vandersloot"));
+    QApplication::processEvents();
+    return window.grab().save(path);
+}
+
+bool renderDefaults(const QString& path) {
+    DefaultsWindow window;
+    if (window.load().isError())
+        return false;
+    window.show();
     QApplication::processEvents();
     return window.grab().save(path);
 }
@@ -100,6 +113,9 @@ int main(int argc, char* argv[]) {
         const QString size = QLatin1String(screen.name) + QStringLiteral(".png");
         ok = renderHome(screen.pixels, out + QStringLiteral("home-long-") + size) && ok;
         ok = renderEntry(out + QStringLiteral("entry-long-") + size) && ok;
+        // Default Settings sizes itself to the screen it is on: rendered for that one only.
+        if (QGuiApplication::primaryScreen()->geometry().size() == screen.pixels)
+            ok = renderDefaults(out + QStringLiteral("defaults-long-") + size) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -523,7 +524,11 @@ StationError DefaultsWindow::load() {
     LoadCaptions(this);
     WriteLog(QStringLiteral("About to get Form Position."));
     // The whole dialog when the screen has room for it, else as much as fits.
-    const QSize wanted = m_content->minimumSizeHint() + QSize(24, m_ok->sizeHint().height() + 40);
+    // Room for a vertical scroll bar too, so a screen too low for the whole dialog does not
+    // also make it scroll sideways.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QSize wanted =
+        m_content->minimumSizeHint() + QSize(24 + scrollBar, m_ok->sizeHint().height() + 40);
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     const QSize room = shown ? shown->availableGeometry().size() - QSize(16, 48) : wanted;
     resize(wanted.boundedTo(room));
