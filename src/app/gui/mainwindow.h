@@ -155,6 +155,7 @@ private:
     // from each time; unset until the layout has run.
     bool m_laidOut = false;
     std::array<double, 2> m_fullHeaderPoints{};
+    std::array<int, 2> m_headerHeights{};
     std::array<std::array<double, 2>, home::kLabelButtonCount> m_fullCaptionPoints{};
     int m_lastButtonIndex = home::kButtonCount - 1;
     int m_scannerModel = 1;

@@ -44,8 +44,10 @@ double captionHeight(const controls::Vitrel* button, int line) {
 void MainWindow::fitHomeTexts() {
     const std::array<QLabel*, 2> headers{m_header1, m_header2};
     if (!m_laidOut) {
-        for (std::size_t i = 0; i < headers.size(); ++i)
+        for (std::size_t i = 0; i < headers.size(); ++i) {
             m_fullHeaderPoints.at(i) = headers.at(i)->font().pointSizeF();
+            m_headerHeights.at(i) = headers.at(i)->height();
+        }
         for (std::size_t i = 0; i < m_fullCaptionPoints.size(); ++i) {
             const controls::Vitrel* button = m_buttons.at(i);
             m_fullCaptionPoints.at(i) = {button->line1Font().pointSizeF(),
@@ -60,7 +62,9 @@ void MainWindow::fitHomeTexts() {
     const int margin = std::max(8, inner / 50);
     for (std::size_t i = 0; i < headers.size(); ++i) {
         QLabel* header = headers.at(i);
-        header->setGeometry(margin, header->y(), std::max(1, inner - 2 * margin), header->height());
+        // From the height the layout gave it: a shorter text than before takes its one line again.
+        header->setGeometry(margin, header->y(), std::max(1, inner - 2 * margin),
+                            m_headerHeights.at(i));
         QFont full = header->font();
         full.setPointSizeF(m_fullHeaderPoints.at(i));
         FitLabelText(header, full, m_fullHeaderPoints.at(i) * kHeaderFloor);
