@@ -219,6 +219,11 @@ TEST_F(FitTest, UiScaleFollowsTheScreenUnlessTheSettingOverridesIt) {
         SCOPED_TRACE(c.setting);
         EXPECT_NEAR(UiScaleFor(QLatin1String(c.setting), c.screen), c.scale, 1e-9);
     }
+    // Start-up reads the setting from the store and scales the station with it.
+    save(QLatin1String(kUiScaleSetting), QStringLiteral("1.5"));
+    EXPECT_DOUBLE_EQ(ApplyStationUiScale(qApp), 1.5);
+    EXPECT_DOUBLE_EQ(CurrentUiScale(), 1.5);
+
     EXPECT_EQ(TouchTarget(ScreenUiScale({1024, 768})), 44);
     EXPECT_EQ(TouchTarget(ScreenUiScale({1920, 1080})), 44);
     EXPECT_EQ(TouchTarget(ScreenUiScale({3840, 2160})), 88);
