@@ -7,6 +7,7 @@
 #include "foundation/singleinstance.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
+#include "windowkit/uiscale.h"
 #include "windowkit/wheelguard.h"
 
 #include <QApplication>
@@ -83,6 +84,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QString::fromLatin1(zelkora::kProgramVersion));
     // The wheel never changes a setting whose control nobody picked, in every window.
     zelkora::WheelGuard::install(&app);
+    // Every window and message box grows with the screen (or the UiScale setting), with touch
+    // targets a finger can hit.
+    zelkora::ApplyStationUiScale(&app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Visitor check-in and check-out station"));

@@ -254,6 +254,8 @@ inline constexpr SettingDescriptor kOther[] = {
     own("RollCallAddress", Direct, E::Text, ""),
     own("RollCallCertificate", Direct, E::Text, ""),
     own("RollCallKey", Direct, E::Text, ""),
+    // The scale of every window and message box, 0.5 to 4; empty or "auto" follows the screen.
+    own("UiScale", Direct, E::Text, ""),
     // Scanner models the station may select beyond "DocketPORT 665", one per line, as SANE
     // names their model; DefaultScanner 2 is the first of them.
     own("ScannerModels", Direct, E::List, ""),

@@ -3,6 +3,7 @@
 #include "foundation/resources.h"
 #include "settings/settingsstore.h"
 #include "util/twips.h"
+#include "windowkit/uiscale.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -160,6 +161,14 @@ double TwipsPerPixelX(const QWidget* widget) {
 double TwipsPerPixelY(const QWidget* widget) {
     const QScreen* screen = screenOf(widget);
     return twipsPerPixel(screen ? screen->logicalDotsPerInchY() : 96.0);
+}
+
+double ScaledTwipsPerPixelX(const QWidget* widget) {
+    return TwipsPerPixelX(widget) / CurrentUiScale();
+}
+
+double ScaledTwipsPerPixelY(const QWidget* widget) {
+    return TwipsPerPixelY(widget) / CurrentUiScale();
 }
 
 void GetFormPosition(QWidget* window, int scaleWidth, int scaleHeight) {

@@ -31,6 +31,10 @@ private:
 // Twips per pixel of the screen a widget is on, horizontally and vertically.
 double TwipsPerPixelX(const QWidget* widget);
 double TwipsPerPixelY(const QWidget* widget);
+// The same for a window laid out in twips that grows with the station's UI scale: fewer twips
+// to the pixel as the scale grows.
+double ScaledTwipsPerPixelX(const QWidget* widget);
+double ScaledTwipsPerPixelY(const QWidget* widget);
 
 // Gives the window an inner coordinate system of scaleWidth x scaleHeight units (kept as the
 // window's "scaleWidth"/"scaleHeight" properties) and centres the window on its screen, in twips.

@@ -39,8 +39,8 @@ QLabel* MakeFooterPicture(QWidget* parent, const char* name, const QString& acce
 }
 
 void PlaceWindow(QWidget* window, int scaleWidth, int scaleHeight) {
-    const QSize design(twipsToPixels(scaleWidth, TwipsPerPixelX(window)),
-                       twipsToPixels(scaleHeight, TwipsPerPixelY(window)));
+    const QSize design(twipsToPixels(scaleWidth, ScaledTwipsPerPixelX(window)),
+                       twipsToPixels(scaleHeight, ScaledTwipsPerPixelY(window)));
     window->resize(design.expandedTo(window->minimumSizeHint()));
     GetFormPosition(window, scaleWidth, scaleHeight);
 }

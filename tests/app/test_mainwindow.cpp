@@ -208,6 +208,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheScreen) {
     };
     // Design size: both factors 1, the inner width is the screen's 803, so C = 402 and B = 76.
     // 1920 x 1080: V = 1090 / 596.33, H = 1930 / 813, C = 960, B = 138.
+    // The header lines span the window less a fiftieth (at least 8 px) each side.
     const Case cases[] = {
         {"design size",
          kDesignScreen,
@@ -216,8 +217,8 @@ TEST_F(MainWindowTest, LayoutFollowsTheScreen) {
           {36, 431, 151, 89},
           {616, 328, 151, 89},
           {624, 450, 136, 51},
-          {1, 14, 800, 0},
-          {2, 50, 800, 52},
+          {16, 14, 771, 0},
+          {16, 50, 771, 52},
           {252, 206, 300, 300},
           13}},
         {"1920 x 1080",
@@ -227,8 +228,8 @@ TEST_F(MainWindowTest, LayoutFollowsTheScreen) {
           {134, 788, 276, 163},
           {1510, 600, 276, 163},
           {1524, 823, 249, 93},
-          {560, 26, 800, 0},
-          {560, 91, 800, 95},
+          {38, 26, 1844, 0},
+          {38, 91, 1844, 95},
           {686, 377, 548, 548},
           23}},
     };

@@ -281,6 +281,7 @@ void MainWindow::Load() {
     InitButtons();
     selectScanner();
     LoadLayout();
+    fitHomeTexts();
     runRightsTest();
 }
 

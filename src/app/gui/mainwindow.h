@@ -105,6 +105,9 @@ private:
     void fixToScreen();
     void SizeToScreen();
     void LoadLayout();
+    // Fits the settings' texts (header lines, button captions) to their places, never cutting
+    // one: run once the layout has scaled the fonts, and again whenever the texts change.
+    void fitHomeTexts();
     void runRightsTest();
     void selectScanner();
 
@@ -149,6 +152,12 @@ private:
     QAction* m_helpAbout = nullptr;
 
     home::HoverState m_hover;
+    // The scaled sizes the layout gave the header lines and the captions, which fitting starts
+    // from each time; unset until the layout has run.
+    bool m_laidOut = false;
+    std::array<double, 2> m_fullHeaderPoints{};
+    std::array<int, 2> m_headerHeights{};
+    std::array<std::array<double, 2>, home::kLabelButtonCount> m_fullCaptionPoints{};
     int m_lastButtonIndex = home::kButtonCount - 1;
     int m_scannerModel = 1;
     double m_vertical = 1;

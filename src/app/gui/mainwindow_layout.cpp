@@ -216,6 +216,8 @@ void MainWindow::InitButtons() {
     m_header1->setText(settings.WelcomeLine1());
     m_header2->setText(settings.WelcomeLine2());
     m_header1->move(home::CentredHeaderLeft(inner, m_header1->width()), m_header1->y());
+    if (m_laidOut)
+        fitHomeTexts();
 }
 
 void MainWindow::LoadLayout() {

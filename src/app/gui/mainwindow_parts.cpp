@@ -1,6 +1,7 @@
 #include "app/gui/mainwindow_parts.h"
 
 #include "controls/vitrel/vitrel.h"
+#include "windowkit/textfit.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -41,11 +42,12 @@ QFont HeaderLine2Font() {
 }
 
 QFont CaptionLine1Font() {
-    return face("Liberation Sans", 13, QFont::Bold);
+    // Shared with Default Settings, which warns of a title too long to read on its button.
+    return HomeTitleFont();
 }
 
 QFont CaptionLine2Font() {
-    return face("Liberation Sans", 9, QFont::Normal);
+    return HomeDescriptionFont();
 }
 
 QSize HeaderLineSize() {

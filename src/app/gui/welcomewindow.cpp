@@ -3,6 +3,8 @@
 #include "devices/sound.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
+#include "windowkit/textfit.h"
+#include "windowkit/uiscale.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +18,8 @@ namespace zelkora {
 namespace {
 
 constexpr int kWelcomeInterval = 3000;
+// The least size a card holder's name shrinks to, in points.
+constexpr double kSmallestName = 10;
 // Colour value 255: pure red, the frame of an unregistered card.
 const QColor kInvalidCardColour(255, 0, 0);
 
@@ -38,7 +42,7 @@ WelcomeWindow::WelcomeWindow(const CardSwipeResult& swipe, QWidget* parent)
     m_welcome->setObjectName(QStringLiteral("lblWelcome"));
     m_welcome->setAlignment(Qt::AlignCenter);
     QFont welcomeFont(QStringLiteral("Arial"));
-    welcomeFont.setPointSizeF(32.25);
+    welcomeFont.setPointSizeF(32.25 * CurrentUiScale());
     welcomeFont.setBold(true);
     m_welcome->setFont(welcomeFont);
 
@@ -46,7 +50,7 @@ WelcomeWindow::WelcomeWindow(const CardSwipeResult& swipe, QWidget* parent)
     m_userName->setAlignment(Qt::AlignCenter);
     m_userName->setWordWrap(true);
     QFont nameFont(QStringLiteral("MS Sans Serif"));
-    nameFont.setPointSize(24);
+    nameFont.setPointSizeF(24 * CurrentUiScale());
     nameFont.setBold(true);
     m_userName->setFont(nameFont);
 
@@ -87,11 +91,20 @@ WelcomeWindow::WelcomeWindow(const CardSwipeResult& swipe, QWidget* parent)
                           ? m_userName->text()
                           : m_welcome->text() + QLatin1Char(' ') + m_userName->text());
 
-    setMinimumSize(640, 280);
+    setMinimumSize(QSize(640, 280) * CurrentUiScale());
     // A long name wraps rather than pushing the window off a small screen.
     if (const QScreen* area = screen())
         setMaximumWidth(qMax(minimumWidth(), area->availableGeometry().width() - 40));
     adjustSize();
+    // A name with no break wider than the window cannot wrap: it shrinks instead of being cut.
+    QString longestWord;
+    for (const QString& word : m_userName->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.size() > longestWord.size())
+            longestWord = word;
+    }
+    nameFont.setPointSizeF(
+        FittingPointSize(nameFont, longestWord, m_userName->contentsRect().width(), kSmallestName));
+    m_userName->setFont(nameFont);
 
     m_soundPath = GetAppPath() + sound;
     PlaySoundAsync(m_soundPath);

@@ -6,6 +6,7 @@
 #include "settings/vraxsettings.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
+#include "windowkit/textfit.h"
 #include "windowkit/windowparts.h"
 
 #include <QComboBox>
@@ -80,6 +81,12 @@ CardsWindow::CardsWindow(QWidget* parent)
     cboFilterSelection =
         named(new QComboBox(fraLocateRec), "cboFilterSelection", QStringLiteral("Locate Record"));
     cboFilterSelection->setModel(&m_list);
+    // A long title or name in a list must not squeeze the fields beside it.
+    KeepComboWidth(cboBadgeType, 16);
+    KeepComboWidth(cboFilterSelection, 24);
+    KeepUsableWidth(txtRFCardID, 15);
+    KeepUsableWidth(txtLastName, 16);
+    KeepUsableWidth(txtFIrstName, 16);
     cmdSaveNew = makeButton(this, "cmdSaveNew", QStringLiteral("New"));
     cmdDelete = makeButton(this, "cmdDelete", QStringLiteral("Delete"));
     cmdCancel = makeButton(this, "cmdCancel", QStringLiteral("Cancel"));

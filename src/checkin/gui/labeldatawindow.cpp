@@ -11,6 +11,7 @@
 #include "util/job.h"
 #include "util/twips.h"
 #include "windowkit/formplacement.h"
+#include "windowkit/uiscale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,7 +148,7 @@ LabelDataWindow::LabelDataWindow(QWidget* owner, const CheckInServices& services
     setWindowTitle(QLatin1String(kCaptionCreateBadge));
     setModal(true);
     QFont font = this->font();
-    font.setPointSizeF(std::max(font.pointSizeF(), 10.5));
+    font.setPointSizeF(std::max(font.pointSizeF(), 10.5 * CurrentUiScale()));
     setFont(font);
     buildControls();
     setUpTabOrder();
@@ -340,8 +341,8 @@ void LabelDataWindow::setUpTabOrder() {
 }
 
 void LabelDataWindow::place(QWidget* widget, const TwipsRect& rect) const {
-    const double tx = TwipsPerPixelX(this);
-    const double ty = TwipsPerPixelY(this);
+    const double tx = ScaledTwipsPerPixelX(this);
+    const double ty = ScaledTwipsPerPixelY(this);
     widget->setGeometry(twipsToPixels(rect.left, tx), twipsToPixels(rect.top, ty),
                         twipsToPixels(rect.width, tx), twipsToPixels(rect.height, ty));
 }
@@ -395,8 +396,8 @@ void LabelDataWindow::applyLayout() {
     message.width = m_layout.messageBoardWidth;
     place(txtMessageBoard, message);
 
-    const double tx = TwipsPerPixelX(this);
-    const double ty = TwipsPerPixelY(this);
+    const double tx = ScaledTwipsPerPixelX(this);
+    const double ty = ScaledTwipsPerPixelY(this);
     int clientHeight = m_layout.clientHeight;
     if (!lblPrinterNotice->isHidden()) {
         // The window grows by the notice's row, so that nothing of the entry is covered.
@@ -467,8 +468,8 @@ void LabelDataWindow::fillControls(const EntryFormPlan& plan) {
     setWindowTitle(plan.windowCaption);
 
     // Visible buttons packed to the right of their frame.
-    const double tx = TwipsPerPixelX(this);
-    const double ty = TwipsPerPixelY(this);
+    const double tx = ScaledTwipsPerPixelX(this);
+    const double ty = ScaledTwipsPerPixelY(this);
     int right = DefaultLabelDataDesign().buttonFrame.width;
     for (QPushButton* button : {cmdCancel, cmdCheckOut, cmdCheckIn}) {
         if (button->isHidden())

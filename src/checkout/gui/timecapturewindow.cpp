@@ -5,6 +5,7 @@
 #include "foundation/resources.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
+#include "windowkit/uiscale.h"
 #include "windowkit/windowparts.h"
 
 #include <QGridLayout>
@@ -29,7 +30,7 @@ QLineEdit* makeNumberField(const char* name, const QString& spoken, QWidget* par
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     field->setMinimumHeight(kTouchHeight);
-    field->setMaximumWidth(120);
+    field->setMaximumWidth(static_cast<int>(120 * CurrentUiScale()));
     return field;
 }
 

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTransform>
+#include <algorithm>
 #include <limits>
 
 namespace zelkora::controls {
@@ -369,9 +370,25 @@ QString Vitrel::accessibleCaption() const {
     return lines.join(QLatin1Char(' '));
 }
 
-// Captions size themselves to their text and font.
+// Captions size themselves to their text and font; a wrapping one takes its wrap width.
 void Vitrel::fitCaption(int line) {
-    m_label.at(static_cast<std::size_t>(line))->adjustSize();
+    QLabel* label = m_label.at(static_cast<std::size_t>(line));
+    const int wrap = m_wrapWidth.at(static_cast<std::size_t>(line));
+    label->setWordWrap(wrap > 0);
+    label->setAlignment(wrap > 0 ? Qt::AlignHCenter | Qt::AlignTop
+                                 : Qt::AlignLeft | Qt::AlignVCenter);
+    if (wrap > 0)
+        label->resize(wrap, label->heightForWidth(wrap));
+    else
+        label->adjustSize();
+}
+
+void Vitrel::setCaptionWrapWidth(int line, int pixels) {
+    const auto index = static_cast<std::size_t>(line == 0 ? 0 : 1);
+    m_wrapWidth.at(index) = std::max(0, pixels);
+    fitCaption(static_cast<int>(index));
+    if (!m_label.at(index)->isHidden())
+        runAdjustLabels();
 }
 
 void Vitrel::runAdjustLabels() {

@@ -135,6 +135,11 @@ public:
     bool line2Visible() const { return captionVisible(1); }
     void setLine2Visible(bool visible) { setCaptionVisible(1, visible); }
 
+    // A caption line (0 or 1) that wraps at word breaks within `pixels`, centred line by line;
+    // 0 (the default) keeps it on one line sized to its text.
+    void setCaptionWrapWidth(int line, int pixels);
+    int captionWrapWidth(int line) const { return m_wrapWidth.at(line == 0 ? 0 : 1); }
+
     // Only store the flag; they act on the next picture assignment.
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool autoSize);
@@ -216,6 +221,7 @@ private:
     QLabel* m_picture1 = nullptr;
     std::array<QLabel*, 2> m_label{};
     std::array<QPoint, 2> m_captionTwips;
+    std::array<int, 2> m_wrapWidth{0, 0};
     std::array<quint32, 2> m_foreColor{ButtonText, ButtonText};
     QPixmap m_picture;
     QPixmap m_mouseIcon;

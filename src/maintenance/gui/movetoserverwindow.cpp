@@ -7,6 +7,7 @@
 #include "foundation/message.h"
 #include "maintenance/movetoserver.h"
 #include "util/gui/jobprogress.h"
+#include "windowkit/uiscale.h"
 #include "windowkit/windowparts.h"
 
 #include <QDir>
@@ -111,7 +112,7 @@ MoveToServerWindow::MoveToServerWindow(QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(m_report, m_move);
     setTabOrder(m_move, close);
-    resize(900, 520);
+    resize(QSize(900, 520) * CurrentUiScale());
     loadFile();
 }
 

@@ -8,6 +8,7 @@
 #include "maintenance/datamaintenance.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
+#include "windowkit/uiscale.h"
 #include "windowkit/windowparts.h"
 
 #include <QDir>
@@ -146,7 +147,7 @@ PersonalDataWindow::PersonalDataWindow(QWidget* parent)
     connect(m_export, &QPushButton::clicked, this, &PersonalDataWindow::exportRecords);
     connect(m_erase, &QPushButton::clicked, this, &PersonalDataWindow::eraseRecords);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    resize(960, 560);
+    resize(QSize(960, 560) * CurrentUiScale());
     showFound();
 }
 

@@ -1,5 +1,6 @@
 #include "reports/summary/reportdrawing.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -41,9 +42,14 @@ void drawField(QPainter& painter, const Scale& s, double left, double top, doubl
         return;
     painter.setFont(f);
     const QRectF box = s.rect(left, top, width, height);
+    // A one-line field too narrow for its text (a long name) ends in an ellipsis, so the cut is
+    // seen; the clip still keeps a wrapped field inside its box.
+    const QString shown =
+        wrap ? text
+             : QFontMetricsF(f, painter.device()).elidedText(text, Qt::ElideRight, box.width());
     painter.save();
     painter.setClipRect(box);
-    painter.drawText(box, static_cast<int>(align) | (wrap ? Qt::TextWordWrap : 0), text);
+    painter.drawText(box, static_cast<int>(align) | (wrap ? Qt::TextWordWrap : 0), shown);
     painter.restore();
 }
 

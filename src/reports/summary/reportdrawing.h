@@ -10,7 +10,7 @@ class QPainter;
 class QPaintDevice;
 
 // The drawing vocabulary of the station's report designs: twips measured from a section's top
-// left, fields cut at their box, thin rules, Arial or its installed look-alike.
+// left, fields kept inside their box, thin rules, Arial or its installed look-alike.
 namespace zelkora::reportdrawing {
 
 inline constexpr double kTwipsPerInch = 1440;
@@ -38,7 +38,8 @@ struct Scale {
     QPointF point(double left, double top) const { return {left * x, top * y}; }
 };
 
-// A field: `text` in the box (twips) at `top` of its section, cut at the box's sides.
+// A field: `text` in the box (twips) at `top` of its section; a one-line field too narrow for
+// its text ends it in an ellipsis, a wrapping one is cut at the box's bottom.
 void drawField(QPainter& painter, const Scale& s, double left, double top, double width,
                double height, const QString& text, const QFont& f,
                Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop, bool wrap = false);

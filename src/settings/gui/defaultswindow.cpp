@@ -8,10 +8,12 @@
 #include "maintenance/datamaintenance.h"
 #include "printing/changeprinter.h"
 #include "settings/gui/databasegroup.h"
+#include "settings/gui/titlereadability.h"
 #include "util/errorcodes.h"
 #include "util/gui/hourglass.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
+#include "windowkit/fitbutton.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
 #include "windowkit/windowparts.h"
@@ -31,6 +33,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -193,7 +196,10 @@ void DefaultsWindow::buildControls() {
     selector->setSpacing(4);
     for (int i = 0; i < DefaultsEditModel::kTypeCount; ++i) {
         const QByteArray name = "btnLabel" + QByteArray::number(i);
-        QPushButton* button = makeButton(this, name.constData(), QString());
+        // A long title wraps and shrinks on its button rather than being cut.
+        QPushButton* button = new FitButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(true);
         button->setAccessibleName(QStringLiteral("Label type %1").arg(i + 1));
         button->setMinimumHeight(kTouchHeight);
         button->setMinimumWidth(80);
@@ -223,6 +229,10 @@ void DefaultsWindow::buildControls() {
         makeCheck(labelInfo, "chkPrintBarcode", QStringLiteral("Print Barcode for Check-Out?")), 2,
         0, 1, 2);
     infoGrid->addLayout(infoChecks, 4, 0, 1, 2);
+    infoGrid->addWidget(
+        MakeTitleWarning(labelInfo, labelInfo->findChild<QLineEdit*>(QStringLiteral("txtTitle")),
+                         labelInfo->findChild<QLineEdit*>(QStringLiteral("txtDescription"))),
+        5, 0, 1, 2);
 
     // ---- Additional Info 1 and 2
     auto makeInfo = [this](int n) {
@@ -356,7 +366,8 @@ void DefaultsWindow::buildControls() {
     left->addWidget(m_database, 0);
     body->addLayout(left, 0);
     body->addLayout(right, 1);
-    global->setMinimumWidth(280);
+    // Never narrower than its captions and fields need at the station's scale.
+    global->setMinimumWidth(std::max(280, global->minimumSizeHint().width()));
     // On a small screen the settings scroll; the footer with OK always stays in view.
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("fraContent"));
@@ -513,7 +524,11 @@ StationError DefaultsWindow::load() {
     LoadCaptions(this);
     WriteLog(QStringLiteral("About to get Form Position."));
     // The whole dialog when the screen has room for it, else as much as fits.
-    const QSize wanted = m_content->minimumSizeHint() + QSize(24, m_ok->sizeHint().height() + 40);
+    // Room for a vertical scroll bar too, so a screen too low for the whole dialog does not
+    // also make it scroll sideways.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QSize wanted =
+        m_content->minimumSizeHint() + QSize(24 + scrollBar, m_ok->sizeHint().height() + 40);
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     const QSize room = shown ? shown->availableGeometry().size() - QSize(16, 48) : wanted;
     resize(wanted.boundedTo(room));
