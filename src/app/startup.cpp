@@ -34,6 +34,7 @@
 #include "maintenance/lifecyclescheduler.h"
 #include "reports/criteria/gui/reportswindow.h"
 #include "settings/gui/defaultswindow.h"
+#include "settings/gui/firstdaywindow.h"
 #include "settings/settingsstore.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
@@ -184,6 +185,12 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     MainWindowDependencies dependencies;
     dependencies.opener = &registry;
     dependencies.printerHealth = printing::ReadPrinterHealth;
+    dependencies.firstDayGuide = [](QWidget* owner) {
+        if (const StationError error = RunFirstDayGuide(owner); error.isError())
+            ShowMessage(QStringLiteral("The first day's settings could not be read: ") +
+                            error.description,
+                        MsgOk | MsgCritical, {}, true);
+    };
     installCaptureDevices(dependencies);
     MainWindow window(std::move(dependencies));
     window.Load();
