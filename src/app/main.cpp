@@ -7,6 +7,7 @@
 #include "foundation/singleinstance.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
+#include "windowkit/focusreturn.h"
 #include "windowkit/wheelguard.h"
 
 #include <QApplication>
@@ -83,6 +84,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QString::fromLatin1(zelkora::kProgramVersion));
     // The wheel never changes a setting whose control nobody picked, in every window.
     zelkora::WheelGuard::install(&app);
+    // The keyboard goes back to the window that opened a dialog, with no window manager too.
+    zelkora::FocusReturn::install(&app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Visitor check-in and check-out station"));
