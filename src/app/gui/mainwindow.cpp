@@ -13,17 +13,18 @@
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "foundation/programstate.h"
-#include "foundation/shellopen.h"
 #include "foundation/stationfolder.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 #include "util/product.h"
+#include "viewers/documentviewer.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -65,8 +66,16 @@ MainWindow::MainWindow(Dependencies dependencies, QWidget* parent)
     if (!m_deps.scanners)
         m_deps.scanners = [] { return std::make_unique<NoScannerSources>(); };
     if (!m_deps.openDocument)
-        m_deps.openDocument = [](const QString& path) {
-            ShellOpen(QStringLiteral("Open"), path, {}, {}, 1);
+        m_deps.openDocument = [this](const QString& path) {
+            // Inside the station: a kiosk has no desktop program to hand the file to.
+            const QString heading = QFileInfo(path).completeBaseName();
+            if (const StationError error = viewers::ShowDocument(this, path, heading);
+                error.isError()) {
+                WriteLog(QStringLiteral("Help document not shown: ") + error.description);
+                ShowMessage(QStringLiteral("The help document cannot be shown: ") +
+                                error.description,
+                            MsgOk | MsgExclamation, heading, true);
+            }
         };
     if (!m_deps.showAbout)
         m_deps.showAbout = [](QWidget* owner) { ShowAbout(owner); };

@@ -45,7 +45,7 @@ struct MainWindowDependencies {
     std::chrono::milliseconds scannerBound{2000};
     // The screen the window covers (default: the window's own screen).
     std::function<home::ScreenMetrics()> screen;
-    // Opens a help document (default: ShellOpen "Open").
+    // Opens a help document (default: the station's document viewer over the home screen).
     std::function<void(const QString& path)> openDocument;
     // Shows the about box modally (default: frmAbout).
     std::function<void(QWidget* owner)> showAbout;
