@@ -20,6 +20,7 @@
 #include "devices/gstreamer/gstcamera.h"
 #include "devices/sane/saneidscanner.h"
 #include "devices/sane/sanesession.h"
+#include "devices/sane/sanewatchdog.h"
 #include "devices/sound/qtsoundplayer.h"
 #include "devices/videoformat/videoformatdialog.h"
 #include "foundation/log.h"
@@ -227,7 +228,20 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     // scheduled backup at its time (or now, when its time passed while the station was off).
     maintenance::LifecycleScheduler lifecycle;
     lifecycle.start();
+    // A SANE call that never returns holds the scanner for the rest of the run, and SANE starts
+    // afresh only in a new process: once no window is open over the home screen, the station
+    // ends with kRestartForScanner and the kiosk session starts it again.
+    capture::sane::SaneWatchdog saneWatchdog(
+        capture::sane::SaneSession::instance(), [](std::chrono::milliseconds busy) {
+            if (QApplication::activeModalWidget() != nullptr)
+                return;
+            WriteLog(QStringLiteral("Scanner: SANE stuck for %1 s; the station restarts")
+                         .arg(std::chrono::duration_cast<std::chrono::seconds>(busy).count()));
+            QApplication::exit(kRestartForScanner);
+        });
+    saneWatchdog.start();
     const int code = QApplication::exec();
+    saneWatchdog.stop();
     idleReturn.stop();
     lifecycle.stop();
     SoundPlayer::install(nullptr);
