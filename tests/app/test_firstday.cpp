@@ -264,5 +264,25 @@ TEST_F(FirstDayTest, BackKeepsWhatWasTyped) {
     EXPECT_EQ(stored("WelcomeLine2"), QStringLiteral("Typed Before"));
 }
 
+// A station without a printer queue yet: the printer step says what to do instead, and going on
+// stores no printer.
+TEST_F(FirstDayTest, WithoutPrintersThePrinterStepSaysSo) {
+    for (const bool printers : {true, false}) {
+        SCOPED_TRACE(printers ? "printers" : "none");
+        DefaultsWindowServices services = twoPrinters();
+        if (!printers)
+            services.environment = [] { return DefaultsEnvironment{}; };
+        FirstDayWindow window(services);
+        ASSERT_FALSE(window.load().isError());
+        window.show();
+        press(&window, "cmdNext");
+        EXPECT_EQ(child<QLabel>(window, "lblNoPrinter")->isVisible(), !printers);
+        press(&window, "cmdNext");
+        press(&window, "cmdNext");
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(stored("Label1Printer"), QString());
+    }
+}
+
 } // namespace
 } // namespace zelkora

@@ -90,6 +90,13 @@ FirstDayWindow::FirstDayWindow(DefaultsWindowServices services, QWidget* parent)
     m_printer->setMinimumHeight(kTouchHeight);
     m_printer->setPlaceholderText(DefaultsEditModel::kNoPrinterSelected);
     printerForm->addRow(QStringLiteral("Printer:"), m_printer);
+    m_noPrinter = new QLabel(
+        QStringLiteral("No printer is installed yet. Skip this step and choose the printer in "
+                       "Default Settings once its queue is set up."),
+        printer);
+    m_noPrinter->setObjectName(QStringLiteral("lblNoPrinter"));
+    m_noPrinter->setWordWrap(true);
+    printerForm->addRow(m_noPrinter);
     m_pages->addWidget(printer);
 
     auto* types = new QWidget(m_pages);
@@ -150,6 +157,7 @@ StationError FirstDayWindow::load() {
     m_printer->clear();
     m_printer->addItems(report.items);
     m_printer->setCurrentIndex(report.index);
+    m_noPrinter->setVisible(report.items.isEmpty());
     for (int i = 0; i < DefaultsEditModel::kTypeCount; ++i)
         m_titles.at(static_cast<std::size_t>(i))->setText(m_model.settings().LabelTitle(i + 1));
     m_skipped.fill(false);

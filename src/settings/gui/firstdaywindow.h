@@ -59,6 +59,7 @@ private:
     QLineEdit* m_welcome1 = nullptr;
     QLineEdit* m_welcome2 = nullptr;
     QComboBox* m_printer = nullptr;
+    QLabel* m_noPrinter = nullptr;
     std::array<QLineEdit*, DefaultsEditModel::kTypeCount> m_titles{};
     std::array<bool, kStepCount> m_skipped{};
 };
