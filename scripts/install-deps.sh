@@ -18,6 +18,7 @@ packages=(
     libcurl4-openssl-dev libldap-dev slapd ldap-utils python3-aiosmtpd libical-dev
     qt6-httpserver-dev qt6-websockets-dev qt6-pdf-dev chromium chromium-driver python3-selenium
     lprint printer-driver-ptouch openssl
+    matchbox-window-manager xdotool
 )
 
 missing=()

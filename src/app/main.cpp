@@ -7,6 +7,7 @@
 #include "foundation/singleinstance.h"
 #include "foundation/stationfolder.h"
 #include "util/product.h"
+#include "windowkit/focusreturn.h"
 #include "windowkit/uiscale.h"
 #include "windowkit/wheelguard.h"
 
@@ -87,6 +88,8 @@ int main(int argc, char* argv[]) {
     // Every window and message box grows with the screen (or the UiScale setting), with touch
     // targets a finger can hit.
     zelkora::ApplyStationUiScale(&app);
+    // The keyboard goes back to the window that opened a dialog, with no window manager too.
+    zelkora::FocusReturn::install(&app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Visitor check-in and check-out station"));

@@ -20,6 +20,7 @@
 #include "devices/gstreamer/gstcamera.h"
 #include "devices/sane/saneidscanner.h"
 #include "devices/sane/sanesession.h"
+#include "devices/sane/sanewatchdog.h"
 #include "devices/sound/qtsoundplayer.h"
 #include "devices/videoformat/videoformatdialog.h"
 #include "expected/gui/arrivalflow.h"
@@ -36,6 +37,7 @@
 #include "maintenance/lifecyclescheduler.h"
 #include "reports/criteria/gui/reportswindow.h"
 #include "settings/gui/defaultswindow.h"
+#include "settings/gui/firstdaywindow.h"
 #include "settings/settingsstore.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
@@ -191,6 +193,12 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     MainWindowDependencies dependencies;
     dependencies.opener = &registry;
     dependencies.printerHealth = printing::ReadPrinterHealth;
+    dependencies.firstDayGuide = [](QWidget* owner) {
+        if (const StationError error = RunFirstDayGuide(owner); error.isError())
+            ShowMessage(QStringLiteral("The first day's settings could not be read: ") +
+                            error.description,
+                        MsgOk | MsgCritical, {}, true);
+    };
     installCaptureDevices(dependencies);
     MainWindow window(std::move(dependencies));
     window.Load();
@@ -231,7 +239,20 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     // scheduled backup at its time (or now, when its time passed while the station was off).
     maintenance::LifecycleScheduler lifecycle;
     lifecycle.start();
+    // A SANE call that never returns holds the scanner for the rest of the run, and SANE starts
+    // afresh only in a new process: once no window is open over the home screen, the station
+    // ends with kRestartForScanner and the kiosk session starts it again.
+    capture::sane::SaneWatchdog saneWatchdog(
+        capture::sane::SaneSession::instance(), [](std::chrono::milliseconds busy) {
+            if (QApplication::activeModalWidget() != nullptr)
+                return;
+            WriteLog(QStringLiteral("Scanner: SANE stuck for %1 s; the station restarts")
+                         .arg(std::chrono::duration_cast<std::chrono::seconds>(busy).count()));
+            QApplication::exit(kRestartForScanner);
+        });
+    saneWatchdog.start();
     const int code = QApplication::exec();
+    saneWatchdog.stop();
     idleReturn.stop();
     lifecycle.stop();
     SoundPlayer::install(nullptr);

@@ -48,4 +48,8 @@ bool PrepareStationDatabase(const ServerWaitStep& waitForServer);
 // exit code.
 int Main(bool interactive);
 
+// The exit code of a station that ended to start its scanner afresh (SANE stuck in a call); the
+// kiosk session starts it again.
+inline constexpr int kRestartForScanner = 75;
+
 } // namespace zelkora

@@ -41,6 +41,8 @@ struct FileDialogRequest {
     bool readOnly = false;
     bool hideReadOnly = false;
     QString defaultExtension;
+    // A file to write: the dialog offers Save and asks before replacing a file.
+    bool save = false;
     // Shown over the active window; otherwise without a parent.
     bool owned = false;
 };

@@ -4,6 +4,7 @@
 #include "app/gui/debugwindow.h"
 #include "app/gui/evacuationkey.h"
 #include "app/gui/mainwindow_parts.h"
+#include "app/gui/passwordoffer.h"
 #include "app/gui/passwordwindow.h"
 #include "app/gui/printernotices.h"
 #include "app/home/adminpassword.h"
@@ -12,17 +13,18 @@
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "foundation/programstate.h"
-#include "foundation/shellopen.h"
 #include "foundation/stationfolder.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 #include "util/product.h"
+#include "viewers/documentviewer.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -64,8 +66,16 @@ MainWindow::MainWindow(Dependencies dependencies, QWidget* parent)
     if (!m_deps.scanners)
         m_deps.scanners = [] { return std::make_unique<NoScannerSources>(); };
     if (!m_deps.openDocument)
-        m_deps.openDocument = [](const QString& path) {
-            ShellOpen(QStringLiteral("Open"), path, {}, {}, 1);
+        m_deps.openDocument = [this](const QString& path) {
+            // Inside the station: a kiosk has no desktop program to hand the file to.
+            const QString heading = QFileInfo(path).completeBaseName();
+            if (const StationError error = viewers::ShowDocument(this, path, heading);
+                error.isError()) {
+                WriteLog(QStringLiteral("Help document not shown: ") + error.description);
+                ShowMessage(QStringLiteral("The help document cannot be shown: ") +
+                                error.description,
+                            MsgOk | MsgExclamation, heading, true);
+            }
         };
     if (!m_deps.showAbout)
         m_deps.showAbout = [](QWidget* owner) { ShowAbout(owner); };
@@ -141,6 +151,8 @@ void MainWindow::buildControls() {
     checkout->setLine1Caption(QStringLiteral("CheckOut"));
     checkout->setLine2Visible(false);
     checkout->setAccessibleName(QStringLiteral("Check Out"));
+    m_passwordOffer = new PasswordOffer(m_backdrop);
+    connect(m_passwordOffer, &QPushButton::clicked, this, &MainWindow::setOwnPassword);
     // Keyboard alone reaches every button, in their order on the screen's two columns.
     for (int i = 0; i + 1 < home::kButtonCount; ++i)
         setTabOrder(m_buttons.at(static_cast<std::size_t>(i)),
@@ -206,12 +218,7 @@ void MainWindow::buildMenus() {
     m_utilitiesSetPassword = utilities->addAction(QStringLiteral("Set Administrator &Password..."));
     m_utilitiesSetPassword->setObjectName(QStringLiteral("mnuUtilitiesSetPassword"));
     m_utilitiesSetPassword->setVisible(!SiteAdminPasswordSet());
-    connect(m_utilitiesSetPassword, &QAction::triggered, this, [this] {
-        if (!m_deps.adminGate || !m_deps.adminGate())
-            return;
-        SetOwnAdminPassword([this] { return AskNewAdminPassword(this); });
-        m_utilitiesSetPassword->setVisible(!SiteAdminPasswordSet());
-    });
+    connect(m_utilitiesSetPassword, &QAction::triggered, this, &MainWindow::setOwnPassword);
 
     QMenu* help = addMenu("mnuHelp", 1004);
     m_helpFaq = addAction(help, "mnuHelpFAQ", 1052);
@@ -364,6 +371,19 @@ void MainWindow::openUtility(StationWindow window) {
     if (!m_deps.adminGate())
         return;
     openWindow(window, -1);
+}
+
+void MainWindow::setOwnPassword() {
+    if (!m_deps.adminGate || !m_deps.adminGate())
+        return;
+    const bool stored = SetOwnAdminPassword([this] { return AskNewAdminPassword(this); });
+    m_utilitiesSetPassword->setVisible(!SiteAdminPasswordSet());
+    m_passwordOffer->refresh();
+    if (!stored || !m_deps.firstDayGuide)
+        return;
+    m_deps.firstDayGuide(this);
+    // The guide may have changed the welcome lines and the label types' titles.
+    InitButtons();
 }
 
 void MainWindow::openHelp(const QString& logLine, const QString& fileName) {

@@ -22,6 +22,7 @@ class Vitrel;
 
 class HomeBackdrop;
 class HomePrinterNotices;
+class PasswordOffer;
 
 // Everything the home screen asks of the rest of the station; empty members take the
 // product's own.
@@ -44,12 +45,15 @@ struct MainWindowDependencies {
     std::chrono::milliseconds scannerBound{2000};
     // The screen the window covers (default: the window's own screen).
     std::function<home::ScreenMetrics()> screen;
-    // Opens a help document (default: ShellOpen "Open").
+    // Opens a help document (default: the station's document viewer over the home screen).
     std::function<void(const QString& path)> openDocument;
     // Shows the about box modally (default: frmAbout).
     std::function<void(QWidget* owner)> showAbout;
     // Takes the evacuation list and shows it over `owner` (default: RunEvacuationList).
     std::function<void(QWidget* owner)> takeEvacuationList;
+    // Guides the first administrator through the first day's settings over `owner` once the
+    // station's own password is set (default: none).
+    std::function<void(QWidget* owner)> firstDayGuide;
 };
 
 // The station's home screen "frmMain": a fixed full-screen window with two header lines, the
@@ -116,6 +120,9 @@ private:
     void openWindow(StationWindow window, int labelIndex);
     void openUtility(StationWindow window);
     void openHelp(const QString& logLine, const QString& fileName);
+    // Utilities > Set Administrator Password and the home screen's offer: behind the password,
+    // the new one typed twice, then the first day's guide.
+    void setOwnPassword();
     void hoverButton(int index);
     void leaveButtons();
     void applyHover(const home::HoverState::Change& change);
@@ -135,6 +142,7 @@ private:
     std::array<QPixmap, 2> m_mouseOver;
     QPixmap m_centerGraphic;
     HomePrinterNotices* m_printerNotices = nullptr;
+    PasswordOffer* m_passwordOffer = nullptr;
 
     QAction* m_fileEvacuation = nullptr;
     QAction* m_fileExpected = nullptr;

@@ -64,7 +64,7 @@ bool CheckAdminPassword(const QString& bypassSetting, const PasswordAsker& ask);
 
 // The administrator password gate as the windows call it: the "BypassVRAXPassword" setting from
 // the settings store, the password asked in frmPassword over `owner`. When the built-in password
-// opened it, the station offers to set its own (OfferOwnAdminPassword).
+// opened it, the home screen and Utilities still offer to set the station's own.
 bool CheckAdminPassword(QWidget* owner);
 
 } // namespace zelkora

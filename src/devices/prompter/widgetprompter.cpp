@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,6 +50,36 @@ QString widenPattern(const QString& pattern) {
     if (pattern.endsWith(QLatin1String(".*")))
         return pattern + QLatin1Char(' ') + pattern.chopped(2);
     return pattern;
+}
+
+// A kiosk may show no window titles, so the instruction the caller put in the title also stands
+// inside the dialog, above everything else. The dialog is Qt's own, whose layout can take it.
+void showInstructionInside(QFileDialog& dialog, const QString& instruction) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (grid == nullptr || instruction.isEmpty())
+        return;
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        placed.append(p);
+    }
+    auto* label = new QLabel(instruction, &dialog);
+    label->setObjectName(QStringLiteral("lblInstruction"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    grid->addWidget(label, 0, 0, 1, -1);
+    for (const Placed& p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
 }
 
 } // namespace
@@ -178,9 +209,10 @@ std::optional<QString> WidgetPrompter::input(const QString& prompt, const QStrin
 
 std::optional<FileDialogAnswer> WidgetPrompter::openFile(const FileDialogRequest& request) {
     QFileDialog dialog(ownerWindow(request.owned));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (!request.title.isEmpty())
         dialog.setWindowTitle(request.title);
+    showInstructionInside(dialog, request.title);
     if (request.multiSelect)
         dialog.setFileMode(QFileDialog::ExistingFiles);
     else
@@ -212,8 +244,13 @@ std::optional<FileDialogAnswer> WidgetPrompter::openFile(const FileDialogRequest
 }
 
 std::optional<QString> WidgetPrompter::browseFolder(const QString& prompt) {
-    const QString folder =
-        QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt, QDir::homePath());
+    QFileDialog dialog(QApplication::activeWindow(), prompt, QDir::homePath());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    showInstructionInside(dialog, prompt);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QString folder = dialog.selectedFiles().value(0);
     if (folder.isEmpty())
         return std::nullopt;
     return folder;

@@ -1,5 +1,6 @@
 #include "devices/sane/sanesession.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -37,6 +38,8 @@ struct SaneSession::State {
 
     std::atomic<int> openDevices{0};
     std::atomic<int> searchesDone{0};
+    // When the task running now started, in steady-clock ticks; 0 while none runs.
+    std::atomic<std::chrono::steady_clock::rep> taskStarted{0};
 
     void run() {
         for (;;) {
@@ -47,7 +50,10 @@ struct SaneSession::State {
                 task = std::move(tasks.front());
                 tasks.pop_front();
             }
+            taskStarted = std::max<std::chrono::steady_clock::rep>(
+                1, std::chrono::steady_clock::now().time_since_epoch().count());
             task();
+            taskStarted = 0;
         }
     }
 
@@ -158,6 +164,15 @@ bool SaneSession::drain(std::chrono::milliseconds bound) {
     });
     std::unique_lock lock(done->mutex);
     return done->ran.wait_for(lock, bound, [&] { return done->done; });
+}
+
+std::chrono::milliseconds SaneSession::busyFor() const {
+    const std::chrono::steady_clock::rep started = m_state->taskStarted.load();
+    if (started == 0)
+        return std::chrono::milliseconds::zero();
+    const auto running = std::chrono::steady_clock::now().time_since_epoch() -
+                         std::chrono::steady_clock::duration(started);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(running);
 }
 
 int SaneSession::openDevices() const {

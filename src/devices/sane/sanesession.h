@@ -50,6 +50,10 @@ public:
     // Waits at most `bound` until every task posted so far has run; false when time ran out.
     bool drain(std::chrono::milliseconds bound);
 
+    // How long the SANE call running now has been running; zero while the thread waits for
+    // work. A backend that hangs shows here as a time that only grows (SaneWatchdog).
+    std::chrono::milliseconds busyFor() const;
+
     // Scanners open now (sane_open without its sane_close): for support and tests. Changed only
     // on the SANE thread.
     int openDevices() const;

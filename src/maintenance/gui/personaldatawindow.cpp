@@ -128,7 +128,15 @@ PersonalDataWindow::PersonalDataWindow(QWidget* parent)
     buttons->addWidget(m_erase);
     buttons->addWidget(close);
 
+    // The instruction stands inside the window: a kiosk may show no title.
+    auto* instruction = new QLabel(
+        QStringLiteral("Personal Data: find one person's visits and card by name or card number, "
+                       "tick the rows, then export them into a folder or erase them."),
+        this);
+    instruction->setObjectName(QStringLiteral("lblInstruction"));
+    instruction->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(instruction);
     layout->addLayout(search);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_summary);

@@ -534,6 +534,7 @@ void ReportPreview::saveAsPdf() {
     request.proposedName = m_caption + QStringLiteral(".pdf");
     request.filters = {{QStringLiteral("PDF Files"), QStringLiteral("*.pdf")}};
     request.defaultExtension = QStringLiteral("pdf");
+    request.save = true;
     request.owned = true;
     const auto answer = prompter->openFile(request);
     if (!answer || answer->path.isEmpty())

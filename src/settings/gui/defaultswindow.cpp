@@ -131,14 +131,6 @@ QPalette buttonPalette(const QPalette& base, DefaultsEditModel::Rgb rgb) {
     return palette;
 }
 
-DefaultsEnvironment stationEnvironment() {
-    DefaultsEnvironment env;
-    env.printers = printing::PrinterList(QStringLiteral("PrinterPorts"));
-    env.isTwinRoll = [](const QString& printer) { return printing::TwinRollTest(printer); };
-    env.scannerPresent = programState().scannerPresent;
-    return env;
-}
-
 std::optional<QString> askText(const QString& prompt, const QString& title) {
     Prompter* prompter = Prompter::current();
     if (!prompter)
@@ -156,7 +148,7 @@ DefaultsWindow::DefaultsWindow(DefaultsWindowServices services, QWidget* parent)
     setAccessibleName(QStringLiteral("Default Settings"));
     setModal(true);
     if (!m_services.environment)
-        m_services.environment = stationEnvironment;
+        m_services.environment = StationDefaultsEnvironment;
     buildControls();
 }
 
@@ -679,6 +671,14 @@ void DefaultsWindow::sortNames(bool byLastName) {
 void DefaultsWindow::done(int result) {
     StoreFormPosition(this);
     QDialog::done(result);
+}
+
+DefaultsEnvironment StationDefaultsEnvironment() {
+    DefaultsEnvironment env;
+    env.printers = printing::PrinterList(QStringLiteral("PrinterPorts"));
+    env.isTwinRoll = [](const QString& printer) { return printing::TwinRollTest(printer); };
+    env.scannerPresent = programState().scannerPresent;
+    return env;
 }
 
 StationError OpenDefaults(QWidget* owner) {

@@ -83,6 +83,10 @@ private:
     bool m_showing = false;
 };
 
+// The station's own environment: the CUPS destinations, the printing layer's twin-roll test, the
+// scanner found at start-up.
+DefaultsEnvironment StationDefaultsEnvironment();
+
 // Opens frmDefaults modally over `owner` (Utilities > Default Settings, behind the password) and
 // returns once it has closed; a dialog whose settings cannot be read returns the error unshown.
 StationError OpenDefaults(QWidget* owner);

@@ -7,12 +7,12 @@
 #include "foundation/log.h"
 #include "foundation/message.h"
 #include "foundation/sharedroutines.h"
-#include "foundation/shellopen.h"
 #include "foundation/stationfolder.h"
 #include "reports/criteria/reportexport.h"
 #include "settings/vraxsettings.h"
 #include "util/gui/jobprogress.h"
 #include "util/job.h"
+#include "viewers/pictureviewer.h"
 #include "windowkit/formplacement.h"
 #include "windowkit/resourcepicture.h"
 #include "windowkit/windowparts.h"
@@ -90,7 +90,7 @@ ReportsWindow::ReportsWindow(ReportsWindowServices services, QWidget* parent)
     , cmdExportReport(makeButton(this, "cmdExportReport", QStringLiteral("Export Report"),
                                  QStringLiteral("Export Report to a folder")))
     , cmdPhotos(makeButton(this, "cmdPhotos", QStringLiteral("Photos"),
-                           QStringLiteral("Open the photos folder")))
+                           QStringLiteral("Show the photos")))
     , cmdCancel(makeButton(this, "cmdCancel", QStringLiteral("Cancel"),
                            QStringLiteral("Cancel: close the report window")))
     , pctFooter(MakeFooterPicture(this, "pctFooter", QStringLiteral("Footer"), FooterStyle::Picture,
@@ -101,8 +101,9 @@ ReportsWindow::ReportsWindow(ReportsWindowServices services, QWidget* parent)
     if (!m_services.viewReport)
         m_services.viewReport = ViewLabelSummary;
     if (!m_services.openFolder)
-        m_services.openFolder = [](const QString& folder) {
-            return ShellOpen(QStringLiteral("Open"), folder, {}, {}, 10);
+        m_services.openFolder = [this](const QString& folder) {
+            // Inside the station: a kiosk has no file manager to hand the folder to.
+            return viewers::ShowPictures(this, folder, QStringLiteral("Photos"));
         };
 
     const auto name = [](QWidget* widget, const char* object, const QString& accessible) {

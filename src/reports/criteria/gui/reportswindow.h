@@ -32,7 +32,7 @@ StationError ViewLabelSummary(QWidget* owner, const ReportViewRequest& request);
 // What the report window reaches outside itself; empty members take the product's own.
 struct ReportsWindowServices {
     ReportViewer viewReport;
-    // Opens a folder in the file manager.
+    // Shows the pictures of a folder (default: the station's picture viewer).
     std::function<bool(const QString& folder)> openFolder;
     // Visits from which an export or a report shows progress and can be cancelled.
     qint64 progressThreshold = 3000;
@@ -40,7 +40,7 @@ struct ReportsWindowServices {
 
 // The report criteria window frmReports: dates, part of a name, label type and order of the
 // visits to report on; View shows the label summary report, Export writes "Orv_Security.txt"
-// into a chosen folder, Photos opens the photos folder. Failures are shown and the window stays
+// into a chosen folder, Photos shows the visits' pictures. Failures are shown and the window stays
 // open with its entries.
 class ReportsWindow final : public QDialog {
     Q_OBJECT

@@ -1,0 +1,33 @@
+#include "viewers/viewerparts.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace zelkora::viewers {
+
+QPushButton* MakeViewerButton(QWidget* parent, const char* name, const QString& caption,
+                              const QString& accessible) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAccessibleName(accessible.isEmpty() ? caption : accessible);
+    button->setMinimumHeight(kFingerHeight);
+    button->setMinimumWidth(kFingerHeight * 2);
+    button->setAutoDefault(false);
+    // The arrow and page keys belong to the document or picture, not to the buttons.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLabel* MakeViewerHeading(QWidget* parent, const QString& text) {
+    auto* heading = new QLabel(text, parent);
+    heading->setObjectName(QStringLiteral("lblHeading"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    heading->setFont(font);
+    return heading;
+}
+
+} // namespace zelkora::viewers
