@@ -27,15 +27,16 @@ std::array<FamilyPaper, 2> familyPapers(LabelFamily family) {
         return {{{QStringLiteral("2 x 4 in"), {QStringLiteral("w144h288")}},
                  {QStringLiteral("4 x 6 in"), {QStringLiteral("w288h432")}}}};
     case LabelFamily::IppEverywhere:
-        // The DYMO shipping label or the 2 x 4 in label, whichever roll the printer knows;
-        // the scheduler's own PPD for such a queue may carry the PPD names instead.
+        // The printer's media names, then the keywords the scheduler gives them in the PPD it
+        // makes for such a queue: DYMO's name badge or shipping label, the 2 in ZPL label.
         return {
             {{QStringLiteral("Badge Label"),
-              {QStringLiteral("oe_shipping-label_2.3125x4in"), QStringLiteral("oe_2x4-label_2x4in"),
-               QStringLiteral("w167h288"), QStringLiteral("w144h288")}},
+              {QStringLiteral("oe_name-badge-label_2.25x4in"),
+               QStringLiteral("oe_shipping-label_2.3125x4in"), QStringLiteral("oe_2x4-label_2x4in"),
+               QStringLiteral("2.25x4"), QStringLiteral("2.3125x4"), QStringLiteral("2x4")}},
              {QStringLiteral("4 x 6 in"),
               {QStringLiteral("oe_4x6-label_4x6in"), QStringLiteral("na_index-4x6_4x6in"),
-               QStringLiteral("w288h432")}}}};
+               QStringLiteral("4x6")}}}};
     case LabelFamily::Dymo:
     case LabelFamily::Unknown:
         break;

@@ -4,6 +4,7 @@
 #include "printing/ppdaccess.h"
 
 #include "printing/cupshandles.h"
+#include "printing/ippdevice.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -84,20 +85,31 @@ namespace {
 // hundredths of millimetres.
 std::optional<PaperArea> ippPaperArea(const QString& queue, const QString& paperKeyword) {
     const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
-    const CupsDests dest(1, cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr));
-    if (!dest)
+    const CupsDests queueDest(1, cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr));
+    if (!queueDest)
         return std::nullopt;
-    cups_dest_t* d = dest.get();
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d);
+    // A queue without a driver that passes jobs on to an IPP printer knows no media of its own:
+    // the printer itself tells its media and margins.
+    const QByteArray uri = QueueDeviceUri(name);
+    const CupsDests printerDest(
+        1, IsIppDevice(uri) ? cupsGetDestWithURI(name.constData(), uri.constData()) : nullptr);
+    HttpHandle connection;
+    if (printerDest) {
+        connection = ConnectIppDevice(uri, 10000);
+        if (!connection)
+            return std::nullopt;
+    }
+    cups_dest_t* d = printerDest ? printerDest.get() : queueDest.get();
+    http_t* http = connection ? connection.get() : CUPS_HTTP_DEFAULT;
+    cups_dinfo_t* info = cupsCopyDestInfo(http, d);
     if (!info)
         return std::nullopt;
     cups_size_t size{};
     const QByteArray media = paperKeyword.toUtf8();
-    const int found =
-        paperKeyword.isEmpty()
-            ? cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, CUPS_MEDIA_FLAGS_DEFAULT, &size)
-            : cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, d, info, media.constData(),
-                                     CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    const int found = paperKeyword.isEmpty()
+                          ? cupsGetDestMediaDefault(http, d, info, CUPS_MEDIA_FLAGS_DEFAULT, &size)
+                          : cupsGetDestMediaByName(http, d, info, media.constData(),
+                                                   CUPS_MEDIA_FLAGS_DEFAULT, &size);
     cupsFreeDestInfo(info);
     if (!found || size.width <= 0 || size.length <= 0)
         return std::nullopt;
