@@ -6,6 +6,7 @@
 #include "../../printing/cupsserver.h"
 #include "checkin/label/securitylabel.h"
 #include "foundation/badgecode.h"
+#include "labeltest.h"
 #include "printing/changeprinter.h"
 #include "printing/labelfamily.h"
 #include "printing/ppdaccess.h"
@@ -33,6 +34,7 @@ struct Comparison {
     int submittedInk = 0;
     int lost = 0;
     QPoint firstLost;
+    int turn = 0; // the turn that brings the submitted page onto the printed one
 };
 
 bool dark(const QImage& image, int x, int y) {
@@ -111,6 +113,13 @@ protected:
         ASSERT_TRUE(portrait.save(photo));
     }
 
+    // Ink over the whole logo strip.
+    static QImage blackLogo() {
+        QImage logo(220, 25, QImage::Format_RGB32);
+        logo.fill(Qt::black);
+        return logo;
+    }
+
     clsReportInfo visitor() const {
         clsReportInfo info;
         info.BadgeID = 4711;
@@ -167,9 +176,6 @@ protected:
     // how much of the submitted page's ink it lost.
     Comparison throughDriver(rptSecurityLabel& report, const printing::PrinterSettings& settings,
                              const QString& base, QImage* printedPage) {
-        QImage logo(220, 25, QImage::Format_RGB32);
-        logo.fill(Qt::black);
-        report.setLogo(logo);
         const printing::PrintTarget target = printing::ResolvePrintTarget(report, settings);
         const QString pdf = base + QStringLiteral(".pdf");
         const QString raster = base + QStringLiteral(".ras");
@@ -196,7 +202,8 @@ protected:
             const QImage upright = submitted.transformed(QTransform().rotate(turn));
             EXPECT_LE(std::abs(upright.width() - printed.image.width()), 3);
             EXPECT_LE(std::abs(upright.height() - printed.image.height()), 3);
-            const Comparison tried = compare(upright, printed.image, 3);
+            Comparison tried = compare(upright, printed.image, 3);
+            tried.turn = turn;
             if (best.lost < 0 || tried.lost < best.lost)
                 best = tried;
         }
@@ -213,21 +220,18 @@ TEST_F(DriverBadgeTest, EveryOfferedLabelKeepsAllItsInkThroughTheRealDriver) {
         LabelFamily family;
         int paperSize;
         const char* keyword;
-        const char* sample; // the documentation's sample badge of the family
     };
     const Case cases[] = {
-        {"TwinOld", LabelFamily::Dymo, 1, "w167h288", "badge-dymo"},
-        {"Twin450", LabelFamily::Dymo, 2, "w154h792", nullptr},
-        {"QL570", LabelFamily::BrotherQl, 1, "62x100mm", "badge-brother-ql"},
-        {"QL570", LabelFamily::BrotherQl, 2, "62mm", nullptr},
-        {"QL820", LabelFamily::BrotherQl, 1, "62x100mm", nullptr},
-        {"Zebra203", LabelFamily::ZebraZpl, 1, "w144h288", "badge-zebra-zpl"},
-        {"Zebra203", LabelFamily::ZebraZpl, 2, "w288h432", nullptr},
-        {"Zebra300", LabelFamily::ZebraZpl, 1, "w144h288", nullptr},
-        {"Zebra300", LabelFamily::ZebraZpl, 2, "w288h432", nullptr},
+        {"TwinOld", LabelFamily::Dymo, 1, "w167h288"},
+        {"Twin450", LabelFamily::Dymo, 2, "w154h792"},
+        {"QL570", LabelFamily::BrotherQl, 1, "62x100mm"},
+        {"QL570", LabelFamily::BrotherQl, 2, "62mm"},
+        {"QL820", LabelFamily::BrotherQl, 1, "62x100mm"},
+        {"Zebra203", LabelFamily::ZebraZpl, 1, "w144h288"},
+        {"Zebra203", LabelFamily::ZebraZpl, 2, "w288h432"},
+        {"Zebra300", LabelFamily::ZebraZpl, 1, "w144h288"},
+        {"Zebra300", LabelFamily::ZebraZpl, 2, "w288h432"},
     };
-    // Set, the family samples of the documentation are written there.
-    const QString samples = qEnvironmentVariable("ZELKORA_DRIVER_SAMPLES");
     for (const Case& c : cases) {
         const QString queue = QString::fromLatin1(c.queue);
         SCOPED_TRACE(queue.toStdString() + " paper " + std::to_string(c.paperSize));
@@ -240,6 +244,7 @@ TEST_F(DriverBadgeTest, EveryOfferedLabelKeepsAllItsInkThroughTheRealDriver) {
 
         rptSecurityLabel report(visitor());
         report.setPaper(*paper);
+        report.setLogo(blackLogo());
         QImage printed;
         const QString base = root() + QLatin1Char('/') + queue + QString::number(c.paperSize);
         const Comparison ink = throughDriver(report, settings, base, &printed);
@@ -250,10 +255,50 @@ TEST_F(DriverBadgeTest, EveryOfferedLabelKeepsAllItsInkThroughTheRealDriver) {
         const QString png = base + QStringLiteral(".png");
         ASSERT_TRUE(printed.save(png));
         EXPECT_EQ(zbar(png), BadgeCode(4711));
-        if (c.sample && !samples.isEmpty()) {
-            EXPECT_TRUE(printed.save(samples + QLatin1Char('/') + QLatin1String(c.sample) +
-                                     QStringLiteral(".png")));
-        }
+    }
+}
+
+// The documentation's sample badge of each family, as its driver prints it: written to the
+// folder ZELKORA_DRIVER_SAMPLES names, turned to read as the badge is worn.
+TEST_F(DriverBadgeTest, DocumentationSamples) {
+    const QString folder = qEnvironmentVariable("ZELKORA_DRIVER_SAMPLES");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZELKORA_DRIVER_SAMPLES names no folder";
+    const QString portrait = stationDir() + QStringLiteral("portrait.jpg");
+    ASSERT_TRUE(test::SamplePortrait({600, 720}, QColor(0x7d, 0x9c, 0xb8), QColor(0x2d, 0x4a, 0x6e))
+                    .save(portrait, "JPEG", 92));
+    const std::pair<const char*, const char*> samples[] = {
+        {"TwinOld", "badge-driver-dymo"},
+        {"QL570", "badge-driver-brother-ql"},
+        {"Zebra203", "badge-driver-zebra-zpl"},
+    };
+    for (const auto& [queue, file] : samples) {
+        SCOPED_TRACE(queue);
+        printing::PrinterSettings settings;
+        ASSERT_FALSE(
+            printing::LabelPrinterSettings(QLatin1String(queue), 0, 1, &settings).isError());
+        const auto paper = printing::QueuePaperArea(settings.deviceName, settings.paperSizeCode);
+        ASSERT_TRUE(paper.has_value());
+        clsReportInfo info;
+        info.CompanyName = QStringLiteral("Northwind Engineering");
+        info.PersonsName = QStringLiteral("Maria Lindqvist");
+        info.BadgeName = QStringLiteral("VISITOR");
+        info.BadgeID = 1042;
+        info.PrintedInfo1 = QStringLiteral("Host: Grace Hopper");
+        info.PrintDate = QDateTime(QDate(2024, 3, 14), QTime(9, 5));
+        info.ImagePath = portrait;
+        info.PrintBarcode = true;
+        rptSecurityLabel report(info);
+        report.setPaper(*paper);
+        report.setLogo(QImage()); // the station's own logo is the site's
+        QImage printed;
+        const QString base = root() + QLatin1Char('/') + QLatin1String(file);
+        const Comparison ink = throughDriver(report, settings, base, &printed);
+        EXPECT_GT(ink.submittedInk, 0);
+        const QString png =
+            folder + QLatin1Char('/') + QLatin1String(file) + QStringLiteral(".png");
+        ASSERT_TRUE(printed.transformed(QTransform().rotate(-ink.turn)).save(png));
+        EXPECT_EQ(zbar(png), BadgeCode(1042));
     }
 }
 
@@ -263,6 +308,7 @@ TEST_F(DriverBadgeTest, TheDesignAsLaidOutForTheLabelLosesInkInTheDymoDriversMar
     ASSERT_FALSE(
         printing::LabelPrinterSettings(QStringLiteral("TwinOld"), 0, 1, &settings).isError());
     rptSecurityLabel report(visitor());
+    report.setLogo(blackLogo());
     QImage printed;
     const Comparison ink =
         throughDriver(report, settings, root() + QStringLiteral("/unfitted"), &printed);
