@@ -101,11 +101,13 @@ QString FamilyPaperKeyword(const QString& queue, LabelFamily family, int paperSi
     if (paperSize != 1 && paperSize != 2)
         return {};
     const FamilyPaper paper = familyPapers(family).at(static_cast<std::size_t>(paperSize - 1));
+    // Asked once: a network printer answers each question over the network.
+    const QList<PaperName> offered = QueuePaperNames(queue);
     for (const QString& name : paper.names) {
-        if (const QString keyword = PaperCodeLookup(name, queue); !keyword.isEmpty())
-            return keyword;
-        if (const auto area = QueuePaperArea(queue, name))
-            return area->keyword;
+        for (const PaperName& p : offered) {
+            if (p.keyword == name || p.text.compare(name, Qt::CaseInsensitive) == 0)
+                return p.keyword;
+        }
     }
     return {};
 }
