@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace zelkora {
 
@@ -13,6 +15,8 @@ struct MessageRequest {
     int code = 0;
     QString title;
     bool owned = false;
+    // Captions that replace the standard ones, by the answer code of the button.
+    QList<std::pair<int, QString>> captions = {};
 };
 
 // Platform button codes returned by a message box.

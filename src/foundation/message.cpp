@@ -8,10 +8,11 @@
 
 namespace zelkora {
 
-int ShowMessage(const QString& prompt, int code, const QString& title, bool owned) {
-    WriteLog(QStringLiteral("About to MsgBox..."));
-    const MessageRequest request{
-        prompt, code, title.isEmpty() ? QString::fromLatin1(kProgramTitle) : title, owned};
+namespace {
+
+int showRequest(const MessageRequest& request) {
+    const QString& prompt = request.text;
+    const int code = request.code;
     if (Prompter* prompter = Prompter::current())
         return prompter->message(request);
 
@@ -20,6 +21,23 @@ int ShowMessage(const QString& prompt, int code, const QString& title, bool owne
              prompt);
     std::fprintf(stderr, "%s: %s\n", qPrintable(request.title), qPrintable(prompt));
     return defaultAnswer(code);
+}
+
+QString titleOrProgram(const QString& title) {
+    return title.isEmpty() ? QString::fromLatin1(kProgramTitle) : title;
+}
+
+} // namespace
+
+int ShowMessage(const QString& prompt, int code, const QString& title, bool owned) {
+    WriteLog(QStringLiteral("About to MsgBox..."));
+    return showRequest({prompt, code, titleOrProgram(title), owned});
+}
+
+int ShowMessage(const QString& prompt, int code, const QString& title,
+                const QList<std::pair<int, QString>>& captions) {
+    WriteLog(QStringLiteral("About to MsgBox..."));
+    return showRequest({prompt, code, titleOrProgram(title), false, captions});
 }
 
 void ShowFailure(const QString& what, const StationError& error, const QString& title) {

@@ -2,7 +2,9 @@
 
 #include "util/error.h"
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace zelkora {
 
@@ -11,6 +13,11 @@ namespace zelkora {
 // button pressed. Without a prompter (no GUI, a script) the message is logged and answered with
 // its default button. An empty title means the program title.
 int ShowMessage(const QString& prompt, int code = 0, const QString& title = {}, bool owned = false);
+
+// The common message box with captions of the station's own on some of its buttons, by the
+// answer code each button returns (AnswerIgnore: "Check in without a badge").
+int ShowMessage(const QString& prompt, int code, const QString& title,
+                const QList<std::pair<int, QString>>& captions);
 
 // A failure told the same way everywhere: `what` went wrong, then the error's number and
 // description on lines of their own, as a critical message owned by the active window.

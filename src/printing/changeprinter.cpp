@@ -1,6 +1,7 @@
 #include "printing/changeprinter.h"
 
 #include "printing/cupshandles.h"
+#include "printing/labelfamily.h"
 #include "printing/ppdaccess.h"
 
 #include <QByteArray>
@@ -115,6 +116,10 @@ bool TwinRollTest(const QString& printerName, QString* driverName) {
     if (queue->makeAndModel == kTwinTurboModel)
         return true;
     const PpdFacts ppd = ReadQueuePpd(printerName);
+    // Two rolls are DYMO's alone: another family's Left and Right are no label rolls.
+    const LabelFamily family = RecogniseLabelFamily(queue->makeAndModel, ppd.found);
+    if (family != LabelFamily::Dymo && family != LabelFamily::Unknown)
+        return false;
     return ppd.inputSlots.contains(QLatin1String("Left")) &&
            ppd.inputSlots.contains(QLatin1String("Right"));
 }
@@ -147,9 +152,9 @@ StationError LabelPrinterSettings(const QString& printer, int paperRoll, int pap
     if (StationError error = SetDeviceName(result, printer); error.isError())
         return error;
     result.paperBin = PaperBinForRoll(paperRoll, TwinRollTest(result.deviceName));
-    const QString paperName = PaperSizeName(paperSize);
-    if (!paperName.isEmpty())
-        result.paperSizeCode = PaperCodeLookup(paperName, result.deviceName);
+    // Each family offers its own papers under the stored position.
+    result.paperSizeCode =
+        FamilyPaperKeyword(result.deviceName, QueueLabelFamily(result.deviceName), paperSize);
     *settings = result;
     return {};
 }

@@ -66,8 +66,8 @@ QString PaperCodeLookup(const QString& paperName, const QString& deviceName);
 StationError SetDeviceName(PrinterSettings& settings, const QString& name);
 
 // The printer settings of a label type: its printer, the roll (paper bin) only on a twin-roll
-// printer, and the paper size when the printer offers it; no printer named means the CUPS
-// default queue. Error 484 when the printer is not a CUPS destination.
+// printer, and the paper size of its family's position `paperSize` when the printer offers it; no
+// printer named means the CUPS default queue. Error 484 when the printer is not a CUPS destination.
 StationError LabelPrinterSettings(const QString& printer, int paperRoll, int paperSize,
                                   PrinterSettings* settings);
 

@@ -4,6 +4,7 @@
 #include "printing/ppdaccess.h"
 
 #include "printing/cupshandles.h"
+#include "printing/ippdevice.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -80,35 +81,82 @@ PpdFacts ReadQueuePpd(const QString& queue) {
 
 namespace {
 
-// A queue without a PPD (an IPP Everywhere printer): the media and margins it reports, in
-// hundredths of millimetres.
+// What a queue without a PPD (an IPP Everywhere printer) reports of its media, in hundredths of
+// millimetres. A queue without a driver that passes jobs on to an IPP printer knows no media of
+// its own: the printer itself is asked, over one connection for all questions.
+class IppMedia {
+public:
+    explicit IppMedia(const QString& queue)
+        : m_name(queue.section(QLatin1Char('/'), 0, 0).toUtf8())
+        , m_queue(1, cupsGetNamedDest(CUPS_HTTP_DEFAULT, m_name.constData(), nullptr))
+        , m_uri(m_queue ? QueueDeviceUri(m_name) : QByteArray())
+        , m_printer(1, IsIppDevice(m_uri)
+                           ? cupsGetDestWithURI(m_name.constData(), m_uri.constData())
+                           : nullptr)
+        // Short: Default Settings and Check In wait for it.
+        , m_http(m_printer ? ConnectIppDevice(m_uri, 3000) : HttpHandle()) {
+        if (!m_queue || (IsIppDevice(m_uri) && !m_http))
+            return;
+        m_info = cupsCopyDestInfo(http(), dest());
+    }
+    ~IppMedia() {
+        if (m_info)
+            cupsFreeDestInfo(m_info);
+    }
+    IppMedia(const IppMedia&) = delete;
+    IppMedia& operator=(const IppMedia&) = delete;
+
+    // The medium `name`, or the default one when `name` is empty.
+    std::optional<cups_size_t> size(const QByteArray& name) {
+        if (!m_info)
+            return std::nullopt;
+        cups_size_t size{};
+        const int found =
+            name.isEmpty()
+                ? cupsGetDestMediaDefault(http(), dest(), m_info, CUPS_MEDIA_FLAGS_DEFAULT, &size)
+                : cupsGetDestMediaByName(http(), dest(), m_info, name.constData(),
+                                         CUPS_MEDIA_FLAGS_DEFAULT, &size);
+        if (!found || size.width <= 0 || size.length <= 0)
+            return std::nullopt;
+        return size;
+    }
+
+    QStringList names() {
+        QStringList names;
+        const int count =
+            m_info ? cupsGetDestMediaCount(http(), dest(), m_info, CUPS_MEDIA_FLAGS_DEFAULT) : 0;
+        for (int i = 0; i < count; ++i) {
+            cups_size_t size{};
+            if (cupsGetDestMediaByIndex(http(), dest(), m_info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+                names.append(QString::fromUtf8(size.media));
+        }
+        return names;
+    }
+
+private:
+    cups_dest_t* dest() const { return m_printer ? m_printer.get() : m_queue.get(); }
+    http_t* http() const { return m_http ? m_http.get() : CUPS_HTTP_DEFAULT; }
+
+    QByteArray m_name;
+    CupsDests m_queue;
+    QByteArray m_uri;
+    CupsDests m_printer;
+    HttpHandle m_http;
+    cups_dinfo_t* m_info = nullptr;
+};
+
 std::optional<PaperArea> ippPaperArea(const QString& queue, const QString& paperKeyword) {
-    const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
-    const CupsDests dest(1, cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr));
-    if (!dest)
-        return std::nullopt;
-    cups_dest_t* d = dest.get();
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d);
-    if (!info)
-        return std::nullopt;
-    cups_size_t size{};
-    const QByteArray media = paperKeyword.toUtf8();
-    const int found =
-        paperKeyword.isEmpty()
-            ? cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, CUPS_MEDIA_FLAGS_DEFAULT, &size)
-            : cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, d, info, media.constData(),
-                                     CUPS_MEDIA_FLAGS_DEFAULT, &size);
-    cupsFreeDestInfo(info);
-    if (!found || size.width <= 0 || size.length <= 0)
+    const std::optional<cups_size_t> size = IppMedia(queue).size(paperKeyword.toUtf8());
+    if (!size)
         return std::nullopt;
     constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
     const auto points = [](int hundredths) { return hundredths * kPointsPerHundredthMm; };
     PaperArea area;
-    area.keyword = QString::fromUtf8(size.media);
-    area.size = QSizeF(points(size.width), points(size.length));
-    area.imageable =
-        QRectF(points(size.left), points(size.top), points(size.width - size.left - size.right),
-               points(size.length - size.top - size.bottom));
+    area.keyword = QString::fromUtf8(size->media);
+    area.size = QSizeF(points(size->width), points(size->length));
+    area.imageable = QRectF(points(size->left), points(size->top),
+                            points(size->width - size->left - size->right),
+                            points(size->length - size->top - size->bottom));
     return area;
 }
 
@@ -124,6 +172,19 @@ std::optional<PaperArea> QueuePaperArea(const QString& queue, const QString& pap
             return PaperArea{paper.keyword, paper.points, paper.imageable};
     }
     return std::nullopt;
+}
+
+QList<PaperName> QueuePaperNames(const QString& queue) {
+    QList<PaperName> names;
+    const PpdFacts facts = ReadQueuePpd(queue);
+    if (!facts.found) {
+        for (const QString& media : IppMedia(queue).names())
+            names.append({media, media});
+        return names;
+    }
+    for (const PpdPaper& paper : facts.papers)
+        names.append({paper.keyword, paper.text});
+    return names;
 }
 
 } // namespace zelkora::printing

@@ -49,4 +49,14 @@ struct PaperArea {
 // queue is unknown, the scheduler cannot be reached or the queue has no such paper.
 std::optional<PaperArea> QueuePaperArea(const QString& queue, const QString& paperKeyword);
 
+// A paper a queue offers: its PageSize keyword (or IPP media name) and its text.
+struct PaperName {
+    QString keyword;
+    QString text; // the PPD's text ("30256 Shipping"); the media name again over IPP
+};
+
+// The papers a queue offers, from its PPD, or, for a queue without a PPD, the media the printer
+// reports over IPP (in one request). Empty when the queue is unknown or tells nothing.
+QList<PaperName> QueuePaperNames(const QString& queue);
+
 } // namespace zelkora::printing

@@ -2,10 +2,12 @@
 
 #include "printing/changeprinter.h"
 #include "printing/cupshandles.h"
+#include "printing/ippdevice.h"
 
 #include <QByteArray>
 #include <QUrl>
 #include <cups/cups.h>
+#include <optional>
 
 namespace zelkora::printing {
 
@@ -75,6 +77,48 @@ PrinterHealth JudgePrinterState(const QString& queue, int state, const QStringLi
     return health;
 }
 
+namespace {
+
+// The printer-state and printer-state-reasons of a Get-Printer-Attributes response, judged.
+PrinterHealth judgeResponse(const QString& name, ipp_t* response) {
+    int state = kPrinterIdle;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        state = ippGetInteger(a, 0);
+    QStringList reasons;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(a); ++i)
+            reasons.append(QString::fromUtf8(ippGetString(a, i, nullptr)));
+    }
+    return JudgePrinterState(name, state, reasons);
+}
+
+// The state a network IPP printer reports itself, which its queue learns only while printing;
+// nullopt when the queue's device is no IPP printer.
+std::optional<PrinterHealth> ippDeviceHealth(const QString& name, const QByteArray& deviceUri) {
+    if (!IsIppDevice(deviceUri))
+        return std::nullopt;
+    // Short: the desk waits for this before Check In.
+    const HttpHandle http = ConnectIppDevice(deviceUri, 3000);
+    if (!http)
+        return PrinterHealth{name, PrinterProblem::Offline, {QStringLiteral("offline-report")}};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 deviceUri.constData());
+    static const char* const kAttributes[] = {"printer-state", "printer-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                  kAttributes);
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    httpSeparateURI(HTTP_URI_CODING_ALL, deviceUri.constData(), scheme, sizeof scheme, user,
+                    sizeof user, host, sizeof host, &port, resource, sizeof resource);
+    const IppHandle response(cupsDoRequest(http.get(), request, resource));
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+        return PrinterHealth{name, PrinterProblem::Offline, {QStringLiteral("offline-report")}};
+    return judgeResponse(name, response.get());
+}
+
+} // namespace
+
 PrinterHealth ReadPrinterHealth(const QString& queue) {
     QString name = queue.section(QLatin1Char('/'), 0, 0);
     if (name.isEmpty()) {
@@ -100,16 +144,10 @@ PrinterHealth ReadPrinterHealth(const QString& queue) {
         const bool missing = status == IPP_STATUS_ERROR_NOT_FOUND;
         return {name, missing ? PrinterProblem::NotFound : PrinterProblem::Unreachable, {}};
     }
-    int state = kPrinterIdle;
-    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
-        state = ippGetInteger(a, 0);
-    QStringList reasons;
-    if (ipp_attribute_t* a =
-            ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_KEYWORD)) {
-        for (int i = 0; i < ippGetCount(a); ++i)
-            reasons.append(QString::fromUtf8(ippGetString(a, i, nullptr)));
-    }
-    return JudgePrinterState(name, state, reasons);
+    const PrinterHealth scheduler = judgeResponse(name, response.get());
+    if (!scheduler.ok())
+        return scheduler;
+    return ippDeviceHealth(name, QueueDeviceUri(name.toUtf8())).value_or(scheduler);
 }
 
 QString PrinterProblemText(const PrinterHealth& health) {

@@ -69,6 +69,22 @@ constexpr char kWebCamControl[] = "cmbWebCamMode";
 constexpr char kScannerControl[] = "cmbScannerMode";
 constexpr char kMainGraphicControl[] = "cmbMainGraphic";
 constexpr char kTitleControl[] = "txtTitle";
+constexpr char kFallbackControl[] = "cmbFallbackPrinter";
+
+// The fallback printer's first entry stands for none: the stored text is empty then.
+bool noneFirst(const SettingDescriptor& d) {
+    return d.control == kFallbackControl;
+}
+
+int choiceIndex(const ControlState& s, const SettingDescriptor& d, const QString& stored) {
+    if (!noneFirst(d))
+        return s.items.indexOf(stored);
+    return stored.isEmpty() ? 0 : s.items.indexOf(stored, 1);
+}
+
+QString choiceText(const ControlState& s, const SettingDescriptor& d) {
+    return noneFirst(d) && s.index == 0 ? QString() : s.chosenText();
+}
 
 } // namespace
 
@@ -92,6 +108,7 @@ DefaultsEditModel::DefaultsEditModel(DefaultsEnvironment environment)
         add(d);
     for (const SettingDescriptor& d : settingtable::kScheduledBackup)
         add(d);
+    m_controls[kPaperNoteControl] = ControlState{};
     state(kReportPrinterControl).text = kNoPrinterSelected;
     state(kLogoutTimeControl).enabled = false;
     m_colours.fill(kOtherButton);
@@ -139,7 +156,7 @@ StationError DefaultsEditModel::open() {
     state(kLabelPrinterControl).items = m_env.printers;
     state(kReportPrinterControl).items = m_env.printers;
     // The fallback's first entry is none, so that a label type without one shows it.
-    state("cmbFallbackPrinter").items = QStringList{QString()} + m_env.printers;
+    state(kFallbackControl).items = QStringList{kNoFallbackPrinter} + m_env.printers;
     WriteLog(QStringLiteral("About to get Report Printer."));
     if (!m_settings.ReportPrinter().isEmpty()) {
         ControlState& report = state(kReportPrinterControl);
@@ -293,6 +310,9 @@ void DefaultsEditModel::choose(const QString& name, int index) {
     } else if (name == QLatin1String(kPaperRollControl)) {
         s.index = index;
         m_paperRoll = index;
+    } else if (name == QLatin1String(kPaperSizeControl)) {
+        s.index = index;
+        showPaperNote();
     } else {
         s.index = index;
     }
@@ -331,7 +351,7 @@ void DefaultsEditModel::showType(int index) {
             break;
         case SettingControl::ChoiceText:
             // A stored text the list lacks leaves the list as it was.
-            if (const int at = s.items.indexOf(m_settings.labelText(n, field)); at >= 0)
+            if (const int at = choiceIndex(s, d, m_settings.labelText(n, field)); at >= 0)
                 s.index = at;
             break;
         case SettingControl::Number:
@@ -382,6 +402,7 @@ void DefaultsEditModel::showType(int index) {
         roll.index = m_paperRoll;
         roll.enabled = false;
     }
+    showPaperNote();
 
     for (int i = 0; i < kTypeCount; ++i)
         m_captions.at(static_cast<std::size_t>(i)) = m_settings.LabelTitle(i + 1);
@@ -415,9 +436,17 @@ void DefaultsEditModel::labelPrinter(int index) {
     };
     if (index == -1) {
         noRoll();
+        showPaperNote();
         return;
     }
     if (index != m_shownPrinterIndex) {
+        // Each printer family offers its own papers under the same positions.
+        if (m_env.paperSizes) {
+            const QStringList sizes =
+                m_env.paperSizes(state(kLabelPrinterControl).items.value(index));
+            if (!sizes.isEmpty())
+                state(kPaperSizeControl).items = sizes;
+        }
         if (m_env.isTwinRoll(state(kLabelPrinterControl).items.value(index))) {
             roll.enabled = true;
             roll.index = m_paperRoll;
@@ -426,6 +455,16 @@ void DefaultsEditModel::labelPrinter(int index) {
         }
         m_shownPrinterIndex = index;
     }
+    showPaperNote();
+}
+
+void DefaultsEditModel::showPaperNote() {
+    const ControlState& printer = state(kLabelPrinterControl);
+    const int paperSize = std::max(state(kPaperSizeControl).index, 0);
+    // A printer that is not installed tells nothing of its paper.
+    m_controls[kPaperNoteControl].text = m_env.paperNote && printer.index >= 0
+                                             ? m_env.paperNote(printer.chosenText(), paperSize)
+                                             : QString();
 }
 
 bool DefaultsEditModel::apply(int index) {
@@ -467,7 +506,7 @@ bool DefaultsEditModel::apply(int index) {
         case SettingControl::ChoiceText:
             // Nothing chosen (a stored value the list lacks) keeps the stored value.
             if (s.index >= 0)
-                m_settings.setLabelText(n, field, s.chosenText());
+                m_settings.setLabelText(n, field, choiceText(s, d));
             break;
         case SettingControl::Number:
             // Text that is no number keeps the stored value.

@@ -19,6 +19,11 @@ struct DefaultsEnvironment {
     std::function<bool(const QString& printer)> isTwinRoll;
     // Whether an ID-card scanner was found at start-up.
     bool scannerPresent = false;
+    // The Paper Size list of a printer's family; none keeps the fixed list.
+    std::function<QStringList(const QString& printer)> paperSizes;
+    // What to tell of the badge on a printer's paper of a Paper Size position (a label too small
+    // for it); empty for nothing.
+    std::function<QString(const QString& printer, int paperSize)> paperNote;
 };
 
 // What one control of the dialog shows.
@@ -52,8 +57,13 @@ public:
     // What the report printer list shows while no printer is chosen; saving leaves
     // ReportPrinter alone then.
     static inline const QString kNoPrinterSelected = QStringLiteral("No Printer Selected");
+    // The fallback printer list's first entry, which keeps the label type without one.
+    static inline const QString kNoFallbackPrinter = QStringLiteral("(none)");
     static inline const QString kNeedLogoutTime =
         QStringLiteral("Please select time at which to AutoLogout.");
+    // The line under the print settings that tells of a label too small for the badge; its
+    // text is empty while there is nothing to tell.
+    static inline const QString kPaperNoteControl = QStringLiteral("lblPaperFit");
 
     explicit DefaultsEditModel(DefaultsEnvironment environment = {});
 
@@ -114,6 +124,7 @@ private:
     bool apply(int index);
     void logoutType(int type);
     void labelPrinter(int index);
+    void showPaperNote();
     void colourButtons(int chosen);
     // The keys the dialog edits beside cVRAXSettings (the scheduled backup), read from and
     // written to the store directly.

@@ -20,8 +20,8 @@ TEST_F(FallbackPrinterTest, EachLabelTypeKeepsItsOwnFallbackOrNone) {
     ASSERT_FALSE(model.open().isError());
     const QString combo = QStringLiteral("cmbFallbackPrinter");
     EXPECT_EQ(model.control(combo).items,
-              (QStringList{QString(), QStringLiteral("Plain"), QStringLiteral("Twin450"),
-                           QStringLiteral("TwinOld")}));
+              (QStringList{DefaultsEditModel::kNoFallbackPrinter, QStringLiteral("Plain"),
+                           QStringLiteral("Twin450"), QStringLiteral("TwinOld")}));
     EXPECT_EQ(model.control(combo).chosenText(), QStringLiteral("Twin450"));
 
     // Type 2 names none: it does not inherit type 1's.

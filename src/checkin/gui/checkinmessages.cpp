@@ -31,7 +31,8 @@ CheckInCommit::Outcome RunCheckIn(CheckInCommit& commit, bool checkOut, const En
             // The visit is stored and only its badge is missing: the desk prints it again or
             // lets the visitor in without one.
             const int answer = ShowMessage(failure.text + QLatin1String(kBadgeFailureChoices),
-                                           kAbortRetryIgnore | MsgCritical, failure.title);
+                                           kAbortRetryIgnore | MsgCritical, failure.title,
+                                           {{AnswerIgnore, QLatin1String(kCheckInWithoutBadge)}});
             if (answer == AnswerRetry)
                 continue;
             if (answer == AnswerIgnore) {

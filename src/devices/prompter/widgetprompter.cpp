@@ -180,8 +180,13 @@ int WidgetPrompter::message(const MessageRequest& request) {
     // Qt 6.4 gives a message box no accessible description; screen readers announce this one.
     box.setAccessibleDescription(request.text);
     box.setIcon(layout.icon);
-    for (const QMessageBox::StandardButton button : layout.buttons)
-        box.addButton(button);
+    for (const QMessageBox::StandardButton button : layout.buttons) {
+        QPushButton* added = box.addButton(button);
+        for (const auto& [answer, caption] : request.captions) {
+            if (answer == messageAnswerCode(button))
+                added->setText(caption);
+        }
+    }
     box.setDefaultButton(layout.defaultButton);
     if (layout.escapeButton != QMessageBox::NoButton)
         box.setEscapeButton(layout.escapeButton);

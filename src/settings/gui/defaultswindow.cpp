@@ -1,5 +1,6 @@
 #include "settings/gui/defaultswindow.h"
 
+#include "checkin/label/badgefit.h"
 #include "commondialog/commondialog.h"
 #include "devices/prompter.h"
 #include "foundation/log.h"
@@ -7,6 +8,7 @@
 #include "foundation/programstate.h"
 #include "maintenance/datamaintenance.h"
 #include "printing/changeprinter.h"
+#include "printing/labelfamily.h"
 #include "settings/gui/databasegroup.h"
 #include "settings/gui/titlereadability.h"
 #include "util/errorcodes.h"
@@ -277,6 +279,13 @@ void DefaultsWindow::buildControls() {
     fallbackPrinter->setToolTip(
         QStringLiteral("Prints the badges while the printer is stopped, offline or out of labels"));
     addField(printGrid, 5, QStringLiteral("Fallback Printer:"), fallbackPrinter);
+    // Tells when the chosen label is too small for the badge; hidden while there is nothing.
+    auto* paperNote = new QLabel(print);
+    paperNote->setObjectName(DefaultsEditModel::kPaperNoteControl);
+    paperNote->setWordWrap(true);
+    paperNote->setAccessibleName(QStringLiteral("Print Settings: Label size"));
+    paperNote->setVisible(false);
+    printGrid->addWidget(paperNote, 6, 0, 1, 2);
 
     QGroupBox* devices =
         makeGroup(this, "frmCaptDeviceSettings", QStringLiteral("Capture Devices Mode"));
@@ -500,6 +509,9 @@ void DefaultsWindow::showModel() {
                 combo->addItems(s.items);
             }
             combo->setCurrentIndex(s.index);
+        } else if (auto* note = qobject_cast<QLabel*>(control)) {
+            note->setText(s.text);
+            note->setVisible(!s.text.isEmpty());
         }
     }
     for (int i = 0; i < DefaultsEditModel::kTypeCount; ++i) {
@@ -677,6 +689,10 @@ DefaultsEnvironment StationDefaultsEnvironment() {
     DefaultsEnvironment env;
     env.printers = printing::PrinterList(QStringLiteral("PrinterPorts"));
     env.isTwinRoll = [](const QString& printer) { return printing::TwinRollTest(printer); };
+    env.paperSizes = [](const QString& printer) {
+        return printing::FamilyPaperSizeChoices(printing::QueueLabelFamily(printer));
+    };
+    env.paperNote = label::LabelPaperFitNote;
     env.scannerPresent = programState().scannerPresent;
     return env;
 }

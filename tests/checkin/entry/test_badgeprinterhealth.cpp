@@ -86,6 +86,10 @@ TEST_F(BadgePrinterHealthTest, AKnownProblemIsNamedAndNoJobIsSent) {
                                                     QLatin1String(kBadgeFailureChoices));
         EXPECT_EQ(prompter.messages.at(0).title,
                   QStringLiteral("An error occurred while printing."));
+        // Ignore reads as what it does.
+        EXPECT_EQ(prompter.messages.at(0).captions,
+                  (QList<std::pair<int, QString>>{
+                      {AnswerIgnore, QStringLiteral("Check in without a badge")}}));
         EXPECT_TRUE(commit.badgeFailed());
     }
     EXPECT_EQ(rowCount(), 4) << "each visit stays stored";
