@@ -1,5 +1,7 @@
 #include "checkin/checkincommit.h"
 
+#include "checkin/checkinnotice.h"
+
 #include "capture/picturefiles.h"
 #include "db/accessdatabase.h"
 #include "db/visitpictures.h"
@@ -43,7 +45,7 @@ CheckInCommit::Outcome CheckInCommit::run(bool checkOut, const EntryValues& entr
 
         WriteLog(QStringLiteral("About the insert Data."));
         qint32 badgeId = 0;
-        if (StationError e = storeVisit(checkOut, entry, when, &badgeId); e.isError())
+        if (StationError e = storeVisit(checkOut, entry, pictures, when, &badgeId); e.isError())
             return fail(e, Step::Storing);
         WriteLog(QStringLiteral("Badge ID is ") + QString::number(badgeId) + QStringLiteral("."));
         m_visit = StoredVisit{when, badgeId, checkOut, entry, pictures, validation.quantity};
@@ -62,7 +64,8 @@ CheckInCommit::Outcome CheckInCommit::run(bool checkOut, const EntryValues& entr
 }
 
 StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
-                                       const QDateTime& when, qint32* badgeId) {
+                                       const EntryPictures& pictures, const QDateTime& when,
+                                       qint32* badgeId) {
     // A try before this one went unanswered: the visit it sent may be stored already, and a
     // second one would be a doubled visit.
     if (!m_unansweredKey.isEmpty()) {
@@ -104,8 +107,9 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
                 return added.error;
             *badgeId = added.id;
             writeKey = added.writeKey;
+            // The host's notices are stored with the visit, or neither is.
             if (!checkOut)
-                return {};
+                return QueueCheckInNotices(m_settings, *badgeId, entry, pictures, when);
             return db::CloseVisit(*badgeId, when);
         },
         db::WriteScope::newRows());

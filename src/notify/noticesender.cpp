@@ -1,0 +1,141 @@
+#include "notify/noticesender.h"
+
+#include "db/accessdatabase.h"
+#include "devices/clock.h"
+#include "devices/ticker.h"
+#include "foundation/log.h"
+#include "notify/outbox.h"
+
+#include <QObject>
+#include <QThread>
+
+namespace zelkora::notify {
+
+namespace {
+
+constexpr int kBatch = 20;
+// Long enough for the slowest send to end before another desk may take the notice over.
+constexpr std::chrono::seconds kLease{300};
+
+} // namespace
+
+NoticeSender::NoticeSender(Transport transport, std::function<NoticeSettings()> settings)
+    : m_transport(std::move(transport))
+    , m_settings(std::move(settings)) {}
+
+StationError NoticeSender::sendOne(const NoticeSettings& settings, const ClaimedNotice& notice) {
+    if (notice.kind == QLatin1String(kKindWebhook))
+        return m_transport.webhook(notice.recipient, notice.body.toUtf8());
+    OutgoingMail mail;
+    mail.to = notice.recipient;
+    mail.toName = notice.recipientName;
+    mail.subject = notice.subject;
+    mail.body = notice.body;
+    mail.attachment = notice.attachment;
+    mail.attachmentName = notice.attachmentName;
+    return m_transport.mail(settings.mail, mail);
+}
+
+NoticeSender::Pass NoticeSender::deliverDue(const QDateTime& now, const std::atomic<bool>* stop) {
+    Pass pass;
+    const NoticeSettings settings = m_settings();
+    for (;;) {
+        if (stop && stop->load())
+            return pass;
+        QList<ClaimedNotice> batch;
+        if (StationError e = ClaimDueNotices(now, kBatch, kLease, &batch); e.isError()) {
+            pass.error = e;
+            return pass;
+        }
+        if (batch.isEmpty())
+            return pass;
+        for (const ClaimedNotice& notice : std::as_const(batch)) {
+            // A claimed notice left unsent here is due again when its lease ends.
+            if (stop && stop->load())
+                return pass;
+            const StationError sent = sendOne(settings, notice);
+            StationError stored;
+            if (!sent.isError()) {
+                stored = MarkNoticeSent(notice.id, now);
+                ++pass.sent;
+            } else {
+                stored = MarkNoticeAttemptFailed(notice.id, notice.attempts, settings.maxAttempts,
+                                                 sent.description, now);
+                if (notice.attempts >= settings.maxAttempts) {
+                    ++pass.failed;
+                    WriteLog(QStringLiteral("Notice %1 not delivered after %2 attempts: %3")
+                                 .arg(notice.id)
+                                 .arg(notice.attempts)
+                                 .arg(sent.description));
+                } else {
+                    ++pass.retrying;
+                }
+            }
+            if (stored.isError()) {
+                pass.error = stored;
+                return pass;
+            }
+        }
+    }
+}
+
+struct NoticeWorker::State {
+    State(std::chrono::milliseconds every, Transport transport)
+        : interval(every)
+        , sender(std::move(transport)) {}
+    std::chrono::milliseconds interval;
+    NoticeSender sender;
+    QThread thread;
+    std::unique_ptr<QObject> context;
+    std::unique_ptr<Ticker> ticker;
+    std::atomic<bool> stopping{false};
+    bool running = false;
+};
+
+NoticeWorker::NoticeWorker(std::chrono::milliseconds interval, Transport transport)
+    : m_state(std::make_unique<State>(interval, std::move(transport))) {}
+
+NoticeWorker::~NoticeWorker() {
+    stop();
+}
+
+void NoticeWorker::start() {
+    State& s = *m_state;
+    if (s.running)
+        return;
+    s.running = true;
+    s.stopping = false;
+    s.thread.setObjectName(QStringLiteral("notices"));
+    s.context = std::make_unique<QObject>();
+    s.context->moveToThread(&s.thread);
+    s.thread.start();
+    QMetaObject::invokeMethod(s.context.get(), [&s] {
+        s.ticker = MakeSystemTicker();
+        s.ticker->start(s.interval, [&s] {
+            const NoticeSender::Pass pass = s.sender.deliverDue(Clock::current().now(), &s.stopping);
+            if (pass.error.isError())
+                WriteLog(QStringLiteral("The notice outbox cannot be read: ") +
+                         pass.error.description);
+        });
+    });
+}
+
+void NoticeWorker::stop() {
+    State& s = *m_state;
+    if (!s.running)
+        return;
+    s.stopping = true;
+    QMetaObject::invokeMethod(
+        s.context.get(),
+        [&s] {
+            s.ticker.reset();
+            db::ReleaseConnection();
+        },
+        Qt::BlockingQueuedConnection);
+    s.thread.quit();
+    s.thread.wait();
+    s.context.reset();
+    s.running = false;
+}
+
+} // namespace zelkora::notify
