@@ -66,7 +66,7 @@ def main():
 
         def check(server, session, envelope, mechanism, data):
             ok = isinstance(data, LoginPassword) and data.login == user and data.password == password
-            return AuthResult(success=ok)
+            return AuthResult(success=ok, handled=False)
 
         # Implicit TLS is encrypted from the start; the server only counts STARTTLS as TLS.
         kwargs.update(authenticator=check, auth_required=True, auth_require_tls=mode == "starttls")
