@@ -32,6 +32,7 @@
 #include "maintenance/gui/restorewindow.h"
 #include "maintenance/labeltypeconversion.h"
 #include "maintenance/lifecyclescheduler.h"
+#include "notify/noticesender.h"
 #include "reports/criteria/gui/reportswindow.h"
 #include "settings/gui/defaultswindow.h"
 #include "settings/settingsstore.h"
@@ -220,8 +221,12 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
     // scheduled backup at its time (or now, when its time passed while the station was off).
     maintenance::LifecycleScheduler lifecycle;
     lifecycle.start();
+    // Hosts' notices leave from the outbox on a thread of their own: the desk never waits.
+    notify::NoticeWorker notices;
+    notices.start();
     const int code = QApplication::exec();
     idleReturn.stop();
+    notices.stop();
     lifecycle.stop();
     SoundPlayer::install(nullptr);
     capture::sane::SaneSession::instance().shutDown(std::chrono::seconds(2));

@@ -1,8 +1,7 @@
 #include "checkin/checkincommit.h"
 
-#include "checkin/checkinnotice.h"
-
 #include "capture/picturefiles.h"
+#include "checkin/checkinnotice.h"
 #include "db/accessdatabase.h"
 #include "db/visitpictures.h"
 #include "db/visitwrites.h"

@@ -25,8 +25,8 @@ notify::VisitFacts CheckInFacts(const LabelDataSettings& settings,
     facts.labelType = settings.labelIndex;
     facts.labelTypeName = settings.Title;
     const auto type = static_cast<size_t>(settings.labelIndex);
-    if (type < notices.includePhoto.size() && notices.includePhoto[type] &&
-        pictures.pictureTaken && !pictures.photo.isNull()) {
+    if (type < notices.includePhoto.size() && notices.includePhoto[type] && pictures.pictureTaken &&
+        !pictures.photo.isNull()) {
         // A photo that cannot be encoded leaves the notice without it; the visit is stored.
         if (StationError e = capture::EncodeJpeg(pictures.photo, &facts.photoJpeg,
                                                  QStringLiteral("visitor.jpg"));

@@ -275,8 +275,8 @@ QString SqliteDialect::tableExistsQuery() const {
 }
 
 QString SqliteDialect::indexExistsQuery() const {
-    return QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') AND name = ? COLLATE NOCASE");
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') AND "
+                          "name = ? COLLATE NOCASE");
 }
 
 QString SqliteDialect::unindexed(const QString& name) const {

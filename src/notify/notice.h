@@ -108,8 +108,9 @@ std::optional<NoticeRecipient> RecipientOfVisit(qint32 visitId);
 // notices are stored together or not at all. Nothing when the label type does not notify its
 // host. The photo goes only into e-mails, and only when the label type allows it. `queued` counts
 // the rows written.
-[[nodiscard]] StationError QueueVisitNotices(const NoticeSettings& settings, const VisitFacts& facts,
-                                             const NoticeRecipient& recipient,
-                                             const QDateTime& now, int* queued = nullptr);
+[[nodiscard]] StationError QueueVisitNotices(const NoticeSettings& settings,
+                                             const VisitFacts& facts,
+                                             const NoticeRecipient& recipient, const QDateTime& now,
+                                             int* queued = nullptr);
 
 } // namespace zelkora::notify

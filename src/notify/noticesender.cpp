@@ -112,7 +112,8 @@ void NoticeWorker::start() {
     QMetaObject::invokeMethod(s.context.get(), [&s] {
         s.ticker = MakeSystemTicker();
         s.ticker->start(s.interval, [&s] {
-            const NoticeSender::Pass pass = s.sender.deliverDue(Clock::current().now(), &s.stopping);
+            const NoticeSender::Pass pass =
+                s.sender.deliverDue(Clock::current().now(), &s.stopping);
             if (pass.error.isError())
                 WriteLog(QStringLiteral("The notice outbox cannot be read: ") +
                          pass.error.description);

@@ -33,8 +33,8 @@ public:
 
     struct Pass {
         int sent = 0;
-        int retrying = 0; // failed this time, due again later
-        int failed = 0;   // given up: shown to the administrator
+        int retrying = 0;   // failed this time, due again later
+        int failed = 0;     // given up: shown to the administrator
         StationError error; // the database's, when the outbox could not be read or written
     };
     // Sends every notice due at `now`, a batch at a time, until none is due or `stop` is set.

@@ -89,8 +89,8 @@ StationError ClaimDueNotices(const QDateTime& now, int limit, std::chrono::secon
     const StationError error = db::RunInTransaction(
         [&]() -> StationError {
             db::RecordSet rows;
-            if (StationError e = db::RunSQLReturnRS(
-                    select, &rows, {QLatin1String(kStatusQueued), stamp(now)});
+            if (StationError e =
+                    db::RunSQLReturnRS(select, &rows, {QLatin1String(kStatusQueued), stamp(now)});
                 e.isError())
                 return e;
             for (int row = 0; row < rows.rowCount(); ++row) {
@@ -136,14 +136,14 @@ std::chrono::seconds RetryDelay(int attempts) {
     return std::min(delay, most);
 }
 
-StationError MarkNoticeAttemptFailed(qint64 id, int attempts, int maxAttempts,
-                                     const QString& error, const QDateTime& now) {
+StationError MarkNoticeAttemptFailed(qint64 id, int attempts, int maxAttempts, const QString& error,
+                                     const QDateTime& now) {
     const bool givenUp = attempts >= maxAttempts;
     const QString status = QLatin1String(givenUp ? kStatusFailed : kStatusQueued);
-    return db::RunSQL(QStringLiteral("UPDATE NoticeOutbox SET Status = ?, NextAttempt = ?, "
-                                     "LastError = ? WHERE ID = ?"),
-                      {status, stamp(now.addSecs(RetryDelay(attempts).count())),
-                       shortError(error), id});
+    return db::RunSQL(
+        QStringLiteral("UPDATE NoticeOutbox SET Status = ?, NextAttempt = ?, "
+                       "LastError = ? WHERE ID = ?"),
+        {status, stamp(now.addSecs(RetryDelay(attempts).count())), shortError(error), id});
 }
 
 StationError UndeliveredNotices(QList<NoticeEntry>* out) {

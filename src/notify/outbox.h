@@ -54,7 +54,7 @@ struct ClaimedNotice {
 // attempt and is not due again before the lease ends (a desk that stops mid-send leaves it to
 // another desk then). On a server rows another desk is claiming are skipped, not waited for.
 [[nodiscard]] StationError ClaimDueNotices(const QDateTime& now, int limit,
-                                          std::chrono::seconds lease, QList<ClaimedNotice>* out);
+                                           std::chrono::seconds lease, QList<ClaimedNotice>* out);
 
 // A delivered notice keeps only its status and times: recipient, texts and attachment are
 // cleared.

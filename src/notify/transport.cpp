@@ -170,8 +170,8 @@ StationError SendMail(const MailServer& server, const OutgoingMail& mail) {
     if (!plainAddress(mail.to))
         return notSent(QStringLiteral("The address \"%1\" cannot be used.").arg(oneLine(mail.to)));
     if (!plainAddress(server.sender))
-        return notSent(
-            QStringLiteral("The sender address \"%1\" cannot be used.").arg(oneLine(server.sender)));
+        return notSent(QStringLiteral("The sender address \"%1\" cannot be used.")
+                           .arg(oneLine(server.sender)));
     initCurl();
     CurlHandle curl(curl_easy_init());
     if (!curl)
@@ -179,9 +179,10 @@ StationError SendMail(const MailServer& server, const OutgoingMail& mail) {
     const QString scheme =
         server.security == MailSecurity::Tls ? QStringLiteral("smtps") : QStringLiteral("smtp");
     // A host name only: a text with a path or user part would reach another server.
-    const QString host = server.host.contains(QLatin1Char(':')) && !server.host.startsWith(QLatin1Char('['))
-                             ? QLatin1Char('[') + server.host + QLatin1Char(']')
-                             : server.host;
+    const QString host =
+        server.host.contains(QLatin1Char(':')) && !server.host.startsWith(QLatin1Char('['))
+            ? QLatin1Char('[') + server.host + QLatin1Char(']')
+            : server.host;
     const QByteArray url =
         QStringLiteral("%1://%2:%3/zelkora").arg(scheme, host).arg(server.port).toUtf8();
     const QByteArray from = '<' + server.sender.toLatin1() + '>';
@@ -256,7 +257,8 @@ StationError PostWebhook(const QString& url, const QByteArray& json) {
         return notSent(QStringLiteral("The webhook %1 cannot be reached: %2")
                            .arg(webhookHost(url), curlFailure(code, detail, 0)));
     if (status < 200 || status >= 300)
-        return notSent(QStringLiteral("The webhook %1 answered %2.").arg(webhookHost(url)).arg(status));
+        return notSent(
+            QStringLiteral("The webhook %1 answered %2.").arg(webhookHost(url)).arg(status));
     return {};
 }
 

@@ -56,7 +56,8 @@ public:
                  : mode == Mode::StartTls ? QStringLiteral("starttls")
                                           : QStringLiteral("tls"));
         if (mode != Mode::Plain)
-            args << certFolder + QStringLiteral("/cert.pem") << certFolder + QStringLiteral("/key.pem");
+            args << certFolder + QStringLiteral("/cert.pem")
+                 << certFolder + QStringLiteral("/key.pem");
         if (!user.isEmpty())
             args << user << password;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

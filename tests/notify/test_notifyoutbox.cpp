@@ -32,12 +32,12 @@ protected:
         settings.PrintLabel = false;
         settings.questions[0] = {QStringLiteral("Company"), {}, false, true, true, true};
         settings.questions[1] = {QStringLiteral("Car"), {}, false, false, true, false};
-        ASSERT_TRUE(SaveSettings({{QStringLiteral("NotifySmtpHost"), QStringLiteral("127.0.0.1")},
-                                  {QStringLiteral("NotifySmtpSecurity"), QStringLiteral("None")},
-                                  {QStringLiteral("NotifySender"),
-                                   QStringLiteral("reception@example.test")},
-                                  {notify::NotifyHostKey(1), QStringLiteral("1")},
-                                  {notify::NotifyPhotoKey(1), QStringLiteral("1")}}));
+        ASSERT_TRUE(SaveSettings(
+            {{QStringLiteral("NotifySmtpHost"), QStringLiteral("127.0.0.1")},
+             {QStringLiteral("NotifySmtpSecurity"), QStringLiteral("None")},
+             {QStringLiteral("NotifySender"), QStringLiteral("reception@example.test")},
+             {notify::NotifyHostKey(1), QStringLiteral("1")},
+             {notify::NotifyPhotoKey(1), QStringLiteral("1")}}));
         notify::SetRecipientLookup([](qint32) { return std::optional(kHost); });
     }
     void TearDown() override {
@@ -147,8 +147,9 @@ TEST_F(OutboxTest, ServerDownAtCheckInUpLaterDeliversOnce) {
     EXPECT_EQ(sender.deliverDue(kStart.addSecs(3600)).sent, 0);
     const QList<QJsonObject> got = sink.messages();
     ASSERT_EQ(got.size(), 1);
-    EXPECT_EQ(got.first()[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString(),
-              QStringLiteral("Di Dunn has arrived to see you"));
+    EXPECT_EQ(
+        got.first()[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString(),
+        QStringLiteral("Di Dunn has arrived to see you"));
 
     // Sent: only its status and times are kept.
     EXPECT_EQ(count(QStringLiteral("Status = 'sent' AND Sent IS NOT NULL AND Recipient IS NULL AND "
@@ -184,16 +185,16 @@ TEST_F(OutboxTest, RetriesBackOffAndAnUndeliverableNoticeIsShown) {
 
     // Sent again on the administrator's word.
     ASSERT_FALSE(notify::RetryNotice(undelivered.first().id, kStart.addSecs(100000)).isError());
-    notify::NoticeSender working({[](const notify::MailServer&, const notify::OutgoingMail&) {
-        return StationError{};
-    }});
+    notify::NoticeSender working(
+        {[](const notify::MailServer&, const notify::OutgoingMail&) { return StationError{}; }});
     EXPECT_EQ(working.deliverDue(kStart.addSecs(100000)).sent, 1);
     ASSERT_FALSE(notify::UndeliveredNotices(&undelivered).isError());
     EXPECT_TRUE(undelivered.isEmpty());
 }
 
 TEST(OutboxBackOff, DoublesFromHalfAMinuteUpToAnHour) {
-    const std::pair<int, int> cases[] = {{1, 30}, {2, 60}, {3, 120}, {7, 1920}, {8, 3600}, {50, 3600}};
+    const std::pair<int, int> cases[] = {{1, 30},   {2, 60},   {3, 120},
+                                         {7, 1920}, {8, 3600}, {50, 3600}};
     for (const auto& [attempts, seconds] : cases)
         EXPECT_EQ(notify::RetryDelay(attempts).count(), seconds) << attempts;
 }
@@ -236,17 +237,17 @@ TEST_F(OutboxTest, DeletedVisitsTakeTheirNoticesAndExportFindsThem) {
     EXPECT_EQ(found.first().subject, QStringLiteral("Fay Fox has arrived to see you"));
 
     // Retention, erasure and Clear All Data delete visits: the notices go with them.
-    ASSERT_FALSE(db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = ?"), {ids.at(0)}).isError());
+    ASSERT_FALSE(
+        db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = ?"), {ids.at(0)}).isError());
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(count(QStringLiteral("VisitID = ") + QString::number(ids.at(1).toLongLong())), 1);
 }
 
 TEST_F(OutboxTest, TheMailPasswordKeepsTheSettingsFileOwnerOnly) {
     // A store other programs may read until it holds the password.
-    ASSERT_TRUE(QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner |
-                                                          QFileDevice::WriteOwner |
-                                                          QFileDevice::ReadGroup |
-                                                          QFileDevice::ReadOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
     ASSERT_TRUE(SaveSetting(QStringLiteral("NotifySmtpPassword"), QStringLiteral("pw")));
     EXPECT_EQ(QFileInfo(settingsFile()).permissions() &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |

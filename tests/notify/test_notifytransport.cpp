@@ -71,8 +71,11 @@ TEST_F(MailTransportTest, EachSecurityDeliversTheMessageWithHeadersTextAndPhoto)
             s.user = QStringLiteral("desk");
             s.password = QStringLiteral("s3cret");
         }
-        notify::OutgoingMail mail{kHost.email, kHost.name, QStringLiteral("Zoë Quist is here"),
-                                  QStringLiteral("Line one\nLine two, ünïcode"), photo,
+        notify::OutgoingMail mail{kHost.email,
+                                  kHost.name,
+                                  QStringLiteral("Zoë Quist is here"),
+                                  QStringLiteral("Line one\nLine two, ünïcode"),
+                                  photo,
                                   QStringLiteral("visitor.jpg")};
         const StationError e = notify::SendMail(s, mail);
         ASSERT_FALSE(e.isError()) << e.description.toStdString();
@@ -82,7 +85,8 @@ TEST_F(MailTransportTest, EachSecurityDeliversTheMessageWithHeadersTextAndPhoto)
         EXPECT_EQ(m[QStringLiteral("mail_from")].toString(), s.sender);
         EXPECT_EQ(m[QStringLiteral("rcpt_tos")].toArray().first().toString(), kHost.email);
         const QJsonObject headers = m[QStringLiteral("headers")].toObject();
-        EXPECT_EQ(headers[QStringLiteral("Subject")].toString(), QStringLiteral("Zoë Quist is here"));
+        EXPECT_EQ(headers[QStringLiteral("Subject")].toString(),
+                  QStringLiteral("Zoë Quist is here"));
         EXPECT_EQ(headers[QStringLiteral("To")].toString(),
                   QStringLiteral("Hal Jönsson <hal@example.test>"));
         EXPECT_EQ(headers[QStringLiteral("From")].toString(), s.sender);
@@ -94,7 +98,8 @@ TEST_F(MailTransportTest, EachSecurityDeliversTheMessageWithHeadersTextAndPhoto)
         ASSERT_EQ(files.size(), 1);
         EXPECT_EQ(files[0].toObject()[QStringLiteral("type")].toString(),
                   QStringLiteral("image/jpeg"));
-        EXPECT_EQ(QByteArray::fromBase64(files[0].toObject()[QStringLiteral("base64")].toString().toLatin1()),
+        EXPECT_EQ(QByteArray::fromBase64(
+                      files[0].toObject()[QStringLiteral("base64")].toString().toLatin1()),
                   photo);
         EXPECT_EQ(m[QStringLiteral("tls")].toBool(), c.server != MailSink::Mode::Plain);
         EXPECT_EQ(m[QStringLiteral("authenticated")].toBool(), c.signIn);
@@ -128,7 +133,8 @@ TEST_F(MailTransportTest, RefusalsAreErrorsAndNothingGoesOutInTheClear) {
         if (!c.trustCertificate)
             s.caFile = root() + QStringLiteral("/key.pem"); // holds no certificate
         const StationError e = notify::SendMail(
-            s, {kHost.email, kHost.name, QStringLiteral("Subject"), QStringLiteral("Body"), {}, {}});
+            s,
+            {kHost.email, kHost.name, QStringLiteral("Subject"), QStringLiteral("Body"), {}, {}});
         EXPECT_TRUE(e.isError());
         EXPECT_TRUE(sink.messages().isEmpty());
     }
@@ -136,7 +142,8 @@ TEST_F(MailTransportTest, RefusalsAreErrorsAndNothingGoesOutInTheClear) {
 
 TEST_F(MailTransportTest, ServerAwayAndUnusableAddressesAreErrors) {
     const notify::MailServer away = server(test::FreePort(), notify::MailSecurity::None);
-    const notify::OutgoingMail good{kHost.email, {}, QStringLiteral("S"), QStringLiteral("B"), {}, {}};
+    const notify::OutgoingMail good{kHost.email,         {}, QStringLiteral("S"),
+                                    QStringLiteral("B"), {}, {}};
     EXPECT_TRUE(notify::SendMail(away, good).isError());
     // An address that would add a header or a second recipient never reaches the server.
     for (const char* to : {"a@b\r\nBcc: x@y", "two@a.test, three@b.test", "no-at-sign", "<x@y>"}) {
@@ -149,10 +156,15 @@ TEST_F(MailTransportTest, ServerAwayAndUnusableAddressesAreErrors) {
 TEST(NoticeMessage, HeadersStayOnOneLine) {
     notify::MailServer s;
     s.sender = QStringLiteral("reception@example.test");
-    const QByteArray m = notify::ComposeMail(
-        s, {kHost.email, QStringLiteral("Hal\r\nBcc: evil@x.test"),
-            QStringLiteral("Hi\nBcc: evil@x.test"), QStringLiteral("b"), {}, {}},
-        QDateTime::currentDateTime(), QStringLiteral("id@example.test"));
+    const QByteArray m =
+        notify::ComposeMail(s,
+                            {kHost.email,
+                             QStringLiteral("Hal\r\nBcc: evil@x.test"),
+                             QStringLiteral("Hi\nBcc: evil@x.test"),
+                             QStringLiteral("b"),
+                             {},
+                             {}},
+                            QDateTime::currentDateTime(), QStringLiteral("id@example.test"));
     EXPECT_FALSE(m.contains("\r\nBcc:")) << m.constData();
 }
 

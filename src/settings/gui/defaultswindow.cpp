@@ -8,6 +8,7 @@
 #include "maintenance/datamaintenance.h"
 #include "printing/changeprinter.h"
 #include "settings/gui/databasegroup.h"
+#include "settings/gui/notificationsgroup.h"
 #include "util/errorcodes.h"
 #include "util/gui/hourglass.h"
 #include "util/gui/jobprogress.h"
@@ -354,6 +355,8 @@ void DefaultsWindow::buildControls() {
     auto* left = new QVBoxLayout;
     left->addWidget(global, 1);
     left->addWidget(m_database, 0);
+    m_notifications = new NotificationsGroup(this);
+    left->addWidget(m_notifications, 0);
     body->addLayout(left, 0);
     body->addLayout(right, 1);
     global->setMinimumWidth(280);
@@ -566,6 +569,11 @@ void DefaultsWindow::saveSettings() {
         ShowFailure(QStringLiteral("The settings every desk shares could not be saved on the "
                                    "server."),
                     error);
+        return;
+    }
+    if (QString why; !m_notifications->save(&why)) {
+        ShowFailure(QStringLiteral("The settings could not be saved."),
+                    StationError{kErrDataLayer, why, QStringLiteral("Zelkora")});
         return;
     }
     if (QString why; !m_database->save(&why)) {
