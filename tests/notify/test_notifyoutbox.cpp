@@ -5,6 +5,7 @@
 #include "checkin/checkinnotice.h"
 #include "db/dbtestsupport.h"
 #include "mailsink.h"
+#include "maintenance/personaldata.h"
 #include "notify/noticesender.h"
 #include "notify/outbox.h"
 #include "settings/settingsstore.h"
@@ -241,6 +242,23 @@ TEST_F(OutboxTest, DeletedVisitsTakeTheirNoticesAndExportFindsThem) {
         db::RunSQL(QStringLiteral("DELETE FROM Labels WHERE ID = ?"), {ids.at(0)}).isError());
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(count(QStringLiteral("VisitID = ") + QString::number(ids.at(1).toLongLong())), 1);
+}
+
+TEST_F(OutboxTest, APersonsExportHoldsTheirNoticesAndErasureRemovesThem) {
+    ASSERT_EQ(checkIn(QStringLiteral("Fay Fox")), CheckInCommit::Outcome::Done);
+    ASSERT_EQ(checkIn(QStringLiteral("Gil Gray")), CheckInCommit::Outcome::Done);
+    maintenance::PersonRecords found;
+    ASSERT_FALSE(maintenance::FindPerson(QStringLiteral("Fay Fox"), {}, &found).isError());
+    QString folder;
+    ASSERT_FALSE(maintenance::ExportPerson(found.picked(), root(), kStart, &folder).isError());
+    const QByteArray notices = readFile(folder + QStringLiteral("/notifications.txt"));
+    EXPECT_TRUE(notices.contains("hal@example.test\tFay Fox has arrived to see you\tqueued"))
+        << notices.constData();
+    EXPECT_FALSE(notices.contains("Gil Gray"));
+
+    ASSERT_FALSE(maintenance::ErasePerson(found.picked()).isError());
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(count(QStringLiteral("Subject LIKE '%Gil Gray%'")), 1);
 }
 
 TEST_F(OutboxTest, TheMailPasswordKeepsTheSettingsFileOwnerOnly) {

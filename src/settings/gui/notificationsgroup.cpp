@@ -63,6 +63,7 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     m_security->setAccessibleName(QStringLiteral("Mail server security"));
     m_security->addItems(notify::MailSecurityTexts());
     m_test->setObjectName(QStringLiteral("cmdNotifyTest"));
+    m_test->setAccessibleName(m_test->text());
     m_webhook->setPlaceholderText(QStringLiteral("none: no webhook"));
     m_format->setObjectName(QStringLiteral("cmbNotifyWebhookFormat"));
     m_format->setAccessibleName(QStringLiteral("Webhook format"));
@@ -75,6 +76,7 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     m_undelivered->setAccessibleName(QStringLiteral("Undelivered notices"));
     m_undelivered->setMaximumHeight(80);
     m_retry->setObjectName(QStringLiteral("cmdNotifyRetry"));
+    m_retry->setAccessibleName(QStringLiteral("Send again the chosen undelivered notices"));
 
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Mail server:"), m_host);
