@@ -1,6 +1,7 @@
 #include "notify/noticesender.h"
 
 #include "db/accessdatabase.h"
+#include "db/engine.h"
 #include "devices/clock.h"
 #include "devices/ticker.h"
 #include "foundation/log.h"
@@ -8,6 +9,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <optional>
 
 namespace zelkora::notify {
 
@@ -38,7 +40,8 @@ StationError NoticeSender::sendOne(const NoticeSettings& settings, const Claimed
 
 NoticeSender::Pass NoticeSender::deliverDue(const QDateTime& now, const std::atomic<bool>* stop) {
     Pass pass;
-    const NoticeSettings settings = m_settings();
+    // Read when there is something to send: most passes find nothing.
+    std::optional<NoticeSettings> settings;
     for (;;) {
         if (stop && stop->load())
             return pass;
@@ -49,19 +52,21 @@ NoticeSender::Pass NoticeSender::deliverDue(const QDateTime& now, const std::ato
         }
         if (batch.isEmpty())
             return pass;
+        if (!settings)
+            settings = m_settings();
         for (const ClaimedNotice& notice : std::as_const(batch)) {
             // A claimed notice left unsent here is due again when its lease ends.
             if (stop && stop->load())
                 return pass;
-            const StationError sent = sendOne(settings, notice);
+            const StationError sent = sendOne(*settings, notice);
             StationError stored;
             if (!sent.isError()) {
                 stored = MarkNoticeSent(notice.id, now);
                 ++pass.sent;
             } else {
-                stored = MarkNoticeAttemptFailed(notice.id, notice.attempts, settings.maxAttempts,
+                stored = MarkNoticeAttemptFailed(notice.id, notice.attempts, settings->maxAttempts,
                                                  sent.description, now);
-                if (notice.attempts >= settings.maxAttempts) {
+                if (notice.attempts >= settings->maxAttempts) {
                     ++pass.failed;
                     WriteLog(QStringLiteral("Notice %1 not delivered after %2 attempts: %3")
                                  .arg(notice.id)
@@ -90,6 +95,7 @@ struct NoticeWorker::State {
     std::unique_ptr<Ticker> ticker;
     std::atomic<bool> stopping{false};
     bool running = false;
+    QString lastProblem;
 };
 
 NoticeWorker::NoticeWorker(std::chrono::milliseconds interval, Transport transport)
@@ -114,9 +120,15 @@ void NoticeWorker::start() {
         s.ticker->start(s.interval, [&s] {
             const NoticeSender::Pass pass =
                 s.sender.deliverDue(Clock::current().now(), &s.stopping);
-            if (pass.error.isError())
-                WriteLog(QStringLiteral("The notice outbox cannot be read: ") +
-                         pass.error.description);
+            // Told once, not every second while the database is away.
+            const QString problem = pass.error.isError() ? pass.error.description : QString();
+            if (!problem.isEmpty() && problem != s.lastProblem)
+                WriteLog(QStringLiteral("The notice outbox cannot be read: ") + problem);
+            s.lastProblem = problem;
+            // The station's file is let go between passes: a restore or an erasure needs it
+            // alone. A server connection stays open.
+            if (db::CurrentEngine() != db::Engine::Postgres)
+                db::ReleaseConnection();
         });
     });
 }

@@ -84,6 +84,14 @@ StationError ClaimDueNotices(const QDateTime& now, int limit, std::chrono::secon
                        "NextAttempt <= ? ORDER BY NextAttempt, ID LIMIT %1")
             .arg(std::max(1, limit)) +
         skipLocked;
+    // Most looks find nothing: they ask without taking the write lock.
+    db::RecordSet any;
+    if (StationError e = db::RunSQLReturnRS(
+            QStringLiteral("SELECT ID FROM NoticeOutbox WHERE Status = ? AND NextAttempt <= ? "
+                           "LIMIT 1"),
+            &any, {QLatin1String(kStatusQueued), stamp(now)});
+        e.isError() || any.isEmpty())
+        return e;
     const QString until = stamp(now.addSecs(lease.count()));
     QList<ClaimedNotice> claimed;
     const StationError error = db::RunInTransaction(
