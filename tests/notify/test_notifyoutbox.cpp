@@ -27,6 +27,8 @@ class OutboxTest : public test::DatabaseTest {
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
+        // Brought up to date as start-up does: the card table the personal-data search reads.
+        ASSERT_EQ(db::CheckDatabaseVersion().outcome, db::DbOutcome::Ok);
         settings.labelIndex = 1;
         settings.labelNumber = 2;
         settings.Title = QStringLiteral("Contractor");
