@@ -10,12 +10,15 @@
 #include <QObject>
 #include <QThread>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace zelkora::notify {
 
 namespace {
 
 constexpr int kBatch = 20;
+constexpr qsizetype kParallelSends = 4;
 // Long enough for the slowest send to end before another desk may take the notice over.
 constexpr std::chrono::seconds kLease{300};
 
@@ -54,33 +57,70 @@ NoticeSender::Pass NoticeSender::deliverDue(const QDateTime& now, const std::ato
             return pass;
         if (!settings)
             settings = m_settings();
-        for (const ClaimedNotice& notice : std::as_const(batch)) {
-            // A claimed notice left unsent here is due again when its lease ends.
-            if (stop && stop->load())
-                return pass;
-            const StationError sent = sendOne(*settings, notice);
-            StationError stored;
-            if (!sent.isError()) {
-                stored = MarkNoticeSent(notice.id, now);
-                ++pass.sent;
-            } else {
-                stored = MarkNoticeAttemptFailed(notice.id, notice.attempts, settings->maxAttempts,
-                                                 sent.description, now);
-                if (notice.attempts >= settings->maxAttempts) {
-                    ++pass.failed;
-                    WriteLog(QStringLiteral("Notice %1 not delivered after %2 attempts: %3")
-                                 .arg(notice.id)
-                                 .arg(notice.attempts)
-                                 .arg(sent.description));
-                } else {
-                    ++pass.retrying;
+        // Sent side by side, each on a connection of its own, so a burst of check-ins is told
+        // within seconds; a notice not tried because of a stop is due again when its lease ends.
+        std::vector<std::optional<StationError>> outcomes(static_cast<size_t>(batch.size()));
+        {
+            std::atomic<qsizetype> next{0};
+            const auto lane = [&] {
+                for (qsizetype i = next++; i < batch.size(); i = next++) {
+                    if (stop && stop->load())
+                        return;
+                    outcomes[static_cast<size_t>(i)] = sendOne(*settings, batch.at(i));
                 }
-            }
-            if (stored.isError()) {
-                pass.error = stored;
-                return pass;
-            }
+            };
+            std::vector<std::thread> lanes;
+            for (qsizetype l = 1; l < std::min<qsizetype>(kParallelSends, batch.size()); ++l)
+                lanes.emplace_back(lane);
+            lane();
+            for (std::thread& t : lanes)
+                t.join();
         }
+        // The outcomes of the batch are stored in one transaction.
+        Pass batchPass;
+        QStringList givenUp;
+        const StationError stored = db::RunInTransaction(
+            [&]() -> StationError {
+                batchPass = {};
+                givenUp.clear();
+                for (qsizetype i = 0; i < batch.size(); ++i) {
+                    const std::optional<StationError>& sent = outcomes[static_cast<size_t>(i)];
+                    const ClaimedNotice& notice = batch.at(i);
+                    if (!sent)
+                        continue;
+                    if (!sent->isError()) {
+                        if (StationError e = MarkNoticeSent(notice.id, now); e.isError())
+                            return e;
+                        ++batchPass.sent;
+                        continue;
+                    }
+                    if (StationError e =
+                            MarkNoticeAttemptFailed(notice.id, notice.attempts,
+                                                    settings->maxAttempts, sent->description, now);
+                        e.isError())
+                        return e;
+                    if (notice.attempts >= settings->maxAttempts) {
+                        ++batchPass.failed;
+                        givenUp << QStringLiteral("Notice %1 not delivered after %2 attempts: %3")
+                                       .arg(notice.id)
+                                       .arg(notice.attempts)
+                                       .arg(sent->description);
+                    } else {
+                        ++batchPass.retrying;
+                    }
+                }
+                return {};
+            },
+            db::WriteScope::newRows());
+        if (stored.isError()) {
+            pass.error = stored;
+            return pass;
+        }
+        for (const QString& line : std::as_const(givenUp))
+            WriteLog(line);
+        pass.sent += batchPass.sent;
+        pass.retrying += batchPass.retrying;
+        pass.failed += batchPass.failed;
     }
 }
 

@@ -58,7 +58,7 @@ QByteArray headerText(const QString& text) {
 
 QByteArray mailbox(const QString& name, const QString& address) {
     if (name.trimmed().isEmpty())
-        return QByteArrayLiteral("<") + address.toLatin1() + '>';
+        return address.toLatin1();
     QString quoted = oneLine(name);
     quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));

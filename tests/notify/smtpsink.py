@@ -7,7 +7,7 @@ MODE: plain (no encryption offered), starttls (STARTTLS required), tls (implicit
 Prints "ready" once it listens; runs until stdin closes."""
 import base64
 import email
-import email.policy
+from email.header import decode_header, make_header
 import json
 import os
 import ssl
@@ -24,12 +24,14 @@ class Recorder:
         self.count = 0
 
     async def handle_DATA(self, server, session, envelope):
-        message = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
+        # The plain parser and header decoding: the policy-aware parser is slow enough to hold
+        # up a burst.
+        message = email.message_from_bytes(envelope.original_content)
         record = {
             "received": time.time(),
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
-            "headers": {k: str(v) for k, v in message.items()},
+            "headers": {k: str(make_header(decode_header(v))) for k, v in message.items()},
             "text": "",
             "attachments": [],
             "tls": session.ssl is not None or server.transport.get_extra_info("sslcontext") is not None,
@@ -38,13 +40,15 @@ class Recorder:
         for part in message.walk():
             if part.is_multipart():
                 continue
+            payload = part.get_payload(decode=True)
             if part.get_content_type() == "text/plain" and part.get_filename() is None:
-                record["text"] = part.get_content().replace("\r\n", "\n")
+                charset = part.get_content_charset() or "ascii"
+                record["text"] = payload.decode(charset).replace("\r\n", "\n")
             else:
                 record["attachments"].append({
                     "name": part.get_filename(),
                     "type": part.get_content_type(),
-                    "base64": base64.b64encode(part.get_payload(decode=True)).decode(),
+                    "base64": base64.b64encode(payload).decode(),
                 })
         self.count += 1
         path = os.path.join(self.folder, "%04d.json" % self.count)
