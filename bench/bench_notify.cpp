@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         pictures = {true, image, false, {}};
     }
 
-    notify::NoticeWorker worker; // as the station runs it: a look every second
+    notify::NoticeWorker worker; // as the station runs it: a look every half second
     worker.start();
     std::vector<double> offMeans;
     std::vector<double> onMeans;
@@ -159,6 +159,22 @@ int main(int argc, char** argv) {
         latency.push_back(m[QStringLiteral("received")].toDouble() * 1000.0 -
                           static_cast<double>(ended.take(visitor)));
     }
+    // The sender alone: a queue of `visits` notices from a burst it did not see, drained.
+    double drained = 0;
+    {
+        const int before = static_cast<int>(
+            QDir(mailFolder).entryList({QStringLiteral("*.json")}, QDir::Files).size());
+        burst(options.visits, QStringLiteral("drain "), pictures, nullptr);
+        const auto start = SteadyClock::now();
+        notify::NoticeWorker drain;
+        drain.start();
+        while (QDir(mailFolder).entryList({QStringLiteral("*.json")}, QDir::Files).size() <
+                   before + options.visits &&
+               msSince(start) < 60000)
+            QThread::msleep(20);
+        drained = msSince(start);
+        drain.stop();
+    }
     sink.terminate();
     sink.waitForFinished(5000);
 
@@ -178,5 +194,7 @@ int main(int argc, char** argv) {
                 static_cast<int>(latency.size()), expected, median(latency),
                 percentile(latency, 99),
                 latency.empty() ? 0.0 : *std::max_element(latency.begin(), latency.end()));
+    std::printf("  sender alone: %d queued notices accepted in %.0f ms (%.0f a second)\n",
+                options.visits, drained, options.visits * 1000.0 / drained);
     return static_cast<int>(latency.size()) == expected ? 0 : 1;
 }

@@ -9,15 +9,15 @@
 
 #include <QObject>
 #include <QThread>
+#include <QThreadPool>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace zelkora::notify {
 
 namespace {
 
-constexpr int kBatch = 20;
+constexpr int kBatch = 40;
 constexpr qsizetype kParallelSends = 4;
 // Long enough for the slowest send to end before another desk may take the notice over.
 constexpr std::chrono::seconds kLease{300};
@@ -26,7 +26,14 @@ constexpr std::chrono::seconds kLease{300};
 
 NoticeSender::NoticeSender(Transport transport, std::function<NoticeSettings()> settings)
     : m_transport(std::move(transport))
-    , m_settings(std::move(settings)) {}
+    , m_settings(std::move(settings))
+    , m_lanes(std::make_unique<QThreadPool>()) {
+    // Lanes that stay: each keeps its mail connection open between batches.
+    m_lanes->setMaxThreadCount(static_cast<int>(kParallelSends - 1));
+    m_lanes->setExpiryTimeout(-1);
+}
+
+NoticeSender::~NoticeSender() = default;
 
 StationError NoticeSender::sendOne(const NoticeSettings& settings, const ClaimedNotice& notice) {
     if (notice.kind == QLatin1String(kKindWebhook))
@@ -69,12 +76,10 @@ NoticeSender::Pass NoticeSender::deliverDue(const QDateTime& now, const std::ato
                     outcomes[static_cast<size_t>(i)] = sendOne(*settings, batch.at(i));
                 }
             };
-            std::vector<std::thread> lanes;
             for (qsizetype l = 1; l < std::min<qsizetype>(kParallelSends, batch.size()); ++l)
-                lanes.emplace_back(lane);
+                m_lanes->start(lane);
             lane();
-            for (std::thread& t : lanes)
-                t.join();
+            m_lanes->waitForDone();
         }
         // The outcomes of the batch are stored in one transaction.
         Pass batchPass;
@@ -89,7 +94,8 @@ NoticeSender::Pass NoticeSender::deliverDue(const QDateTime& now, const std::ato
                     if (!sent)
                         continue;
                     if (!sent->isError()) {
-                        if (StationError e = MarkNoticeSent(notice.id, now); e.isError())
+                        if (StationError e = MarkNoticeSent(notice.id, notice.attempts, now);
+                            e.isError())
                             return e;
                         ++batchPass.sent;
                         continue;
@@ -160,7 +166,7 @@ void NoticeWorker::start() {
         s.ticker->start(s.interval, [&s] {
             const NoticeSender::Pass pass =
                 s.sender.deliverDue(Clock::current().now(), &s.stopping);
-            // Told once, not every second while the database is away.
+            // Told once, not at every look while the database is away.
             const QString problem = pass.error.isError() ? pass.error.description : QString();
             if (!problem.isEmpty() && problem != s.lastProblem)
                 WriteLog(QStringLiteral("The notice outbox cannot be read: ") + problem);

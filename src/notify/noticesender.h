@@ -11,6 +11,7 @@
 #include <memory>
 
 class QThread;
+class QThreadPool;
 class QObject;
 
 namespace zelkora {
@@ -30,6 +31,9 @@ class NoticeSender {
 public:
     explicit NoticeSender(Transport transport = {},
                           std::function<NoticeSettings()> settings = ReadNoticeSettings);
+    ~NoticeSender();
+    NoticeSender(const NoticeSender&) = delete;
+    NoticeSender& operator=(const NoticeSender&) = delete;
 
     struct Pass {
         int sent = 0;
@@ -44,13 +48,14 @@ private:
     StationError sendOne(const NoticeSettings& settings, const struct ClaimedNotice& notice);
     Transport m_transport;
     std::function<NoticeSettings()> m_settings;
+    std::unique_ptr<QThreadPool> m_lanes;
 };
 
 // A NoticeSender on a thread of its own, looking for due notices every `interval` (a ticker
 // started on that thread; a test gives its own), so the desk never waits for a mail server.
 class NoticeWorker {
 public:
-    explicit NoticeWorker(std::chrono::milliseconds interval = std::chrono::seconds(1),
+    explicit NoticeWorker(std::chrono::milliseconds interval = std::chrono::milliseconds(500),
                           Transport transport = {});
     ~NoticeWorker();
     NoticeWorker(const NoticeWorker&) = delete;

@@ -94,45 +94,52 @@ StationError ClaimDueNotices(const QDateTime& now, int limit, std::chrono::secon
         return e;
     const QString until = stamp(now.addSecs(lease.count()));
     QList<ClaimedNotice> claimed;
-    const StationError error = db::RunInTransaction(
-        [&]() -> StationError {
-            db::RecordSet rows;
-            if (StationError e =
-                    db::RunSQLReturnRS(select, &rows, {QLatin1String(kStatusQueued), stamp(now)});
-                e.isError())
-                return e;
-            for (int row = 0; row < rows.rowCount(); ++row) {
-                ClaimedNotice n;
-                n.id = rows.value(row, 0).toLongLong();
-                n.kind = text(rows.value(row, 1));
-                n.recipient = text(rows.value(row, 2));
-                n.recipientName = text(rows.value(row, 3));
-                n.subject = text(rows.value(row, 4));
-                n.body = text(rows.value(row, 5));
-                n.attachment = rows.value(row, 6).toByteArray();
-                n.attachmentName = text(rows.value(row, 7));
-                n.attempts = rows.value(row, 8).toInt() + 1;
-                if (StationError e = db::RunSQL(QStringLiteral("UPDATE NoticeOutbox SET Attempts "
-                                                               "= ?, NextAttempt = ? WHERE ID = ?"),
-                                                {n.attempts, until, n.id});
+    const bool server = db::CurrentEngine() == db::Engine::Postgres;
+    const auto claim = [&]() -> StationError {
+        db::RecordSet rows;
+        if (StationError e =
+                db::RunSQLReturnRS(select, &rows, {QLatin1String(kStatusQueued), stamp(now)});
+            e.isError())
+            return e;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            ClaimedNotice n;
+            n.id = rows.value(row, 0).toLongLong();
+            n.kind = text(rows.value(row, 1));
+            n.recipient = text(rows.value(row, 2));
+            n.recipientName = text(rows.value(row, 3));
+            n.subject = text(rows.value(row, 4));
+            n.body = text(rows.value(row, 5));
+            n.attachment = rows.value(row, 6).toByteArray();
+            n.attachmentName = text(rows.value(row, 7));
+            n.attempts = rows.value(row, 8).toInt() + 1;
+            if (server) {
+                if (StationError e =
+                        db::RunSQL(QStringLiteral("UPDATE NoticeOutbox SET Attempts = ?, "
+                                                  "NextAttempt = ? WHERE ID = ?"),
+                                   {n.attempts, until, n.id});
                     e.isError())
                     return e;
-                claimed.append(std::move(n));
             }
-            return {};
-        },
-        db::WriteScope::newRows());
+            claimed.append(std::move(n));
+        }
+        return {};
+    };
+    // The station's file has one desk, whose sender is alone: it reads without the write lock,
+    // which a burst of check-ins would keep it waiting for, and the outcome counts the attempt.
+    const StationError error =
+        server ? db::RunInTransaction(claim, db::WriteScope::newRows()) : claim();
     if (!error.isError())
         *out = std::move(claimed);
     return error;
 }
 
-StationError MarkNoticeSent(qint64 id, const QDateTime& now) {
+StationError MarkNoticeSent(qint64 id, int attempts, const QDateTime& now) {
     return db::RunSQL(
-        QStringLiteral("UPDATE NoticeOutbox SET Status = ?, Sent = ?, Recipient = NULL, "
-                       "RecipientName = NULL, Subject = NULL, Body = NULL, Attachment = NULL, "
-                       "AttachmentName = NULL, LastError = NULL WHERE ID = ?"),
-        {QLatin1String(kStatusSent), stamp(now), id});
+        QStringLiteral(
+            "UPDATE NoticeOutbox SET Status = ?, Sent = ?, Attempts = ?, Recipient = NULL, "
+            "RecipientName = NULL, Subject = NULL, Body = NULL, Attachment = NULL, "
+            "AttachmentName = NULL, LastError = NULL WHERE ID = ?"),
+        {QLatin1String(kStatusSent), stamp(now), attempts, id});
 }
 
 std::chrono::seconds RetryDelay(int attempts) {
@@ -149,9 +156,10 @@ StationError MarkNoticeAttemptFailed(qint64 id, int attempts, int maxAttempts, c
     const bool givenUp = attempts >= maxAttempts;
     const QString status = QLatin1String(givenUp ? kStatusFailed : kStatusQueued);
     return db::RunSQL(
-        QStringLiteral("UPDATE NoticeOutbox SET Status = ?, NextAttempt = ?, "
+        QStringLiteral("UPDATE NoticeOutbox SET Status = ?, Attempts = ?, NextAttempt = ?, "
                        "LastError = ? WHERE ID = ?"),
-        {status, stamp(now.addSecs(RetryDelay(attempts).count())), shortError(error), id});
+        {status, attempts, stamp(now.addSecs(RetryDelay(attempts).count())), shortError(error),
+         id});
 }
 
 StationError UndeliveredNotices(QList<NoticeEntry>* out) {

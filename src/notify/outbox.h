@@ -50,15 +50,17 @@ struct ClaimedNotice {
     int attempts = 0; // including this one
 };
 
-// Claims up to `limit` queued notices due at `now`, oldest first, for `lease`: each counts an
-// attempt and is not due again before the lease ends (a desk that stops mid-send leaves it to
-// another desk then). On a server rows another desk is claiming are skipped, not waited for.
+// Claims up to `limit` queued notices due at `now`, oldest first, for `lease`. On a server each
+// counts an attempt and is not due again before the lease ends (a desk that stops mid-send leaves
+// it to another desk then), and rows another desk is claiming are skipped, not waited for. The
+// station's file has one desk and one sender: its notices are read without the write lock, and
+// the outcome (MarkNoticeSent, MarkNoticeAttemptFailed) counts the attempt.
 [[nodiscard]] StationError ClaimDueNotices(const QDateTime& now, int limit,
                                            std::chrono::seconds lease, QList<ClaimedNotice>* out);
 
 // A delivered notice keeps only its status and times: recipient, texts and attachment are
 // cleared.
-[[nodiscard]] StationError MarkNoticeSent(qint64 id, const QDateTime& now);
+[[nodiscard]] StationError MarkNoticeSent(qint64 id, int attempts, const QDateTime& now);
 
 // The wait before the next attempt after `attempts` failed ones: 30 s, doubled each time, at most
 // an hour.

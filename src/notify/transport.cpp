@@ -3,6 +3,7 @@
 #include "util/errorcodes.h"
 
 #include <QLocale>
+#include <QStringList>
 #include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
@@ -126,6 +127,11 @@ QString curlFailure(CURLcode code, const char* detail, long response) {
     return why;
 }
 
+struct MailConnection {
+    CurlHandle curl;
+    QByteArray key; // the server and sign-in it is open to
+};
+
 // A webhook's address carries its secret in the path: messages name the host alone.
 QString webhookHost(const QString& url) {
     return QUrl(url).host();
@@ -173,8 +179,22 @@ StationError SendMail(const MailServer& server, const OutgoingMail& mail) {
         return notSent(QStringLiteral("The sender address \"%1\" cannot be used.")
                            .arg(oneLine(server.sender)));
     initCurl();
-    CurlHandle curl(curl_easy_init());
-    if (!curl)
+    // The connection of the last message stays open for the next one to the same server with
+    // the same sign-in, so a burst of notices does not open one connection each.
+    thread_local MailConnection kept;
+    const QByteArray key = QStringList{server.host,
+                                       QString::number(server.port),
+                                       QString::number(static_cast<int>(server.security)),
+                                       server.user,
+                                       server.password,
+                                       server.caFile}
+                               .join(QLatin1Char('\n'))
+                               .toUtf8();
+    if (!kept.curl || kept.key != key) {
+        kept.curl.reset(curl_easy_init());
+        kept.key = key;
+    }
+    if (!kept.curl)
         return notSent(QStringLiteral("The mail library cannot start."));
     const QString scheme =
         server.security == MailSecurity::Tls ? QStringLiteral("smtps") : QStringLiteral("smtp");
@@ -197,7 +217,7 @@ StationError SendMail(const MailServer& server, const OutgoingMail& mail) {
     Slist recipients(curl_slist_append(nullptr, to.constData()));
     Reader reader{message};
     char detail[CURL_ERROR_SIZE] = {};
-    CURL* c = curl.get();
+    CURL* c = kept.curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -219,10 +239,14 @@ StationError SendMail(const MailServer& server, const OutgoingMail& mail) {
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     }
     const CURLcode code = curl_easy_perform(c);
-    if (code == CURLE_OK)
-        return {};
     long response = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
+    // Forgets this message's buffers and texts; the open connection stays.
+    curl_easy_reset(c);
+    if (code == CURLE_OK)
+        return {};
+    // A failure starts the next message afresh.
+    kept.curl.reset();
     return notSent(QStringLiteral("The mail server %1:%2 did not take the message: %3")
                        .arg(server.host)
                        .arg(server.port)

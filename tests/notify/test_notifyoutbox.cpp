@@ -202,7 +202,9 @@ TEST(OutboxBackOff, DoublesFromHalfAMinuteUpToAnHour) {
         EXPECT_EQ(notify::RetryDelay(attempts).count(), seconds) << attempts;
 }
 
-TEST_F(OutboxTest, TwoSendersAtOnceSendEachNoticeOnce) {
+TEST_F(OutboxTest, TwoDesksSendingAtOnceSendEachNoticeOnce) {
+    if (!test::TestsOnServer())
+        GTEST_SKIP() << "Server only: the station's file has one desk and one sender.";
     for (int i = 0; i < 40; ++i)
         ASSERT_EQ(checkIn(QStringLiteral("Guest %1").arg(i)), CheckInCommit::Outcome::Done);
     QMutex mutex;
