@@ -131,21 +131,24 @@ NoticeSender::Pass NoticeSender::deliverDue(const QDateTime& now, const std::ato
 }
 
 struct NoticeWorker::State {
-    State(std::chrono::milliseconds every, Transport transport)
+    State(std::chrono::milliseconds every, Transport transport, Ticker* given)
         : interval(every)
-        , sender(std::move(transport)) {}
+        , sender(std::move(transport))
+        , givenTicker(given) {}
     std::chrono::milliseconds interval;
     NoticeSender sender;
     QThread thread;
     std::unique_ptr<QObject> context;
-    std::unique_ptr<Ticker> ticker;
+    Ticker* givenTicker;
+    std::unique_ptr<Ticker> ownTicker;
+    Ticker* ticker = nullptr;
     std::atomic<bool> stopping{false};
     bool running = false;
     QString lastProblem;
 };
 
-NoticeWorker::NoticeWorker(std::chrono::milliseconds interval, Transport transport)
-    : m_state(std::make_unique<State>(interval, std::move(transport))) {}
+NoticeWorker::NoticeWorker(std::chrono::milliseconds interval, Transport transport, Ticker* ticker)
+    : m_state(std::make_unique<State>(interval, std::move(transport), ticker)) {}
 
 NoticeWorker::~NoticeWorker() {
     stop();
@@ -161,22 +164,26 @@ void NoticeWorker::start() {
     s.context = std::make_unique<QObject>();
     s.context->moveToThread(&s.thread);
     s.thread.start();
-    QMetaObject::invokeMethod(s.context.get(), [&s] {
-        s.ticker = MakeSystemTicker();
-        s.ticker->start(s.interval, [&s] {
-            const NoticeSender::Pass pass =
-                s.sender.deliverDue(Clock::current().now(), &s.stopping);
-            // Told once, not at every look while the database is away.
-            const QString problem = pass.error.isError() ? pass.error.description : QString();
-            if (!problem.isEmpty() && problem != s.lastProblem)
-                WriteLog(QStringLiteral("The notice outbox cannot be read: ") + problem);
-            s.lastProblem = problem;
-            // The station's file is let go between passes: a restore or an erasure needs it
-            // alone. A server connection stays open.
-            if (db::CurrentEngine() != db::Engine::Postgres)
-                db::ReleaseConnection();
-        });
-    });
+    // Returns once the ticker runs on the worker's thread.
+    QMetaObject::invokeMethod(
+        s.context.get(),
+        [&s] {
+            s.ticker = GivenOrSystemTicker(s.givenTicker, s.ownTicker);
+            s.ticker->start(s.interval, [&s] {
+                const NoticeSender::Pass pass =
+                    s.sender.deliverDue(Clock::current().now(), &s.stopping);
+                // Told once, not at every look while the database is away.
+                const QString problem = pass.error.isError() ? pass.error.description : QString();
+                if (!problem.isEmpty() && problem != s.lastProblem)
+                    WriteLog(QStringLiteral("The notice outbox cannot be read: ") + problem);
+                s.lastProblem = problem;
+                // The station's file is let go between passes: a restore or an erasure needs it
+                // alone. A server connection stays open.
+                if (db::CurrentEngine() != db::Engine::Postgres)
+                    db::ReleaseConnection();
+            });
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void NoticeWorker::stop() {
@@ -187,7 +194,8 @@ void NoticeWorker::stop() {
     QMetaObject::invokeMethod(
         s.context.get(),
         [&s] {
-            s.ticker.reset();
+            s.ticker->stop();
+            s.ownTicker.reset();
             db::ReleaseConnection();
         },
         Qt::BlockingQueuedConnection);

@@ -51,12 +51,13 @@ private:
     std::unique_ptr<QThreadPool> m_lanes;
 };
 
-// A NoticeSender on a thread of its own, looking for due notices every `interval` (a ticker
-// started on that thread; a test gives its own), so the desk never waits for a mail server.
+// A NoticeSender on a thread of its own, looking for due notices every `interval` on a ticker
+// it starts on that thread (the system's, or `ticker` when given: a test ticks by hand), at the
+// time Clock::current() tells, so the desk never waits for a mail server.
 class NoticeWorker {
 public:
     explicit NoticeWorker(std::chrono::milliseconds interval = std::chrono::milliseconds(500),
-                          Transport transport = {});
+                          Transport transport = {}, Ticker* ticker = nullptr);
     ~NoticeWorker();
     NoticeWorker(const NoticeWorker&) = delete;
     NoticeWorker& operator=(const NoticeWorker&) = delete;

@@ -10,11 +10,13 @@
 #include "notify/outbox.h"
 #include "settings/settingsstore.h"
 #include "support/fixedclock.h"
+#include "support/manualticker.h"
 #include "support/synthetic.h"
 
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <atomic>
 #include <thread>
 
 namespace zelkora {
@@ -229,6 +231,33 @@ TEST_F(OutboxTest, TwoDesksSendingAtOnceSendEachNoticeOnce) {
     for (auto it = sent.cbegin(); it != sent.cend(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
     EXPECT_EQ(count(QStringLiteral("Status = 'sent'")), 40);
+}
+
+TEST_F(OutboxTest, TheWorkerSendsOnItsTickAtTheClocksTime) {
+    ASSERT_EQ(checkIn(QStringLiteral("Hu Hale")), CheckInCommit::Outcome::Done);
+    std::atomic<int> sends{0};
+    const notify::Transport counting{
+        [&sends](const notify::MailServer&, const notify::OutgoingMail&) {
+            ++sends;
+            return StationError{};
+        }};
+    test::ManualTicker ticker;
+    {
+        notify::NoticeWorker worker(std::chrono::milliseconds(500), counting, &ticker);
+        worker.start();
+        ASSERT_TRUE(ticker.running());
+        EXPECT_EQ(ticker.interval(), std::chrono::milliseconds(500));
+        EXPECT_EQ(sends, 0); // nothing before the first tick
+        clock.advanceSeconds(7);
+        ticker.fire();
+        EXPECT_EQ(sends, 1);
+        ticker.fire();
+        EXPECT_EQ(sends, 1);
+        worker.stop();
+        EXPECT_FALSE(ticker.running());
+    }
+    EXPECT_EQ(rawColumn(QStringLiteral("SELECT Sent FROM NoticeOutbox")).value(0).toString(),
+              db::DateText(kStart.addSecs(7)));
 }
 
 TEST_F(OutboxTest, DeletedVisitsTakeTheirNoticesAndExportFindsThem) {
