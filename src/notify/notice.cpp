@@ -245,4 +245,13 @@ StationError QueueVisitNotices(const NoticeSettings& settings, const VisitFacts&
     return {};
 }
 
+StationError QueueNoticesOfVisit(const VisitFacts& facts, const QDateTime& now, int* queued) {
+    if (queued)
+        *queued = 0;
+    const std::optional<NoticeRecipient> host = RecipientOfVisit(facts.visitId);
+    if (!host)
+        return {};
+    return QueueVisitNotices(ReadNoticeSettings(), facts, *host, now, queued);
+}
+
 } // namespace zelkora::notify

@@ -113,4 +113,10 @@ std::optional<NoticeRecipient> RecipientOfVisit(qint32 visitId);
                                              const NoticeRecipient& recipient, const QDateTime& now,
                                              int* queued = nullptr);
 
+// The same for a visit stored another way (a card swipe, an expected visitor) in the caller's
+// transaction: its host asked of RecipientOfVisit(facts.visitId), this desk's settings read;
+// nothing when the visit has no host.
+[[nodiscard]] StationError QueueNoticesOfVisit(const VisitFacts& facts, const QDateTime& now,
+                                               int* queued = nullptr);
+
 } // namespace zelkora::notify

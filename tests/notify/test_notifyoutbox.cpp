@@ -4,6 +4,7 @@
 #include "checkin/checkincommit.h"
 #include "checkin/checkinnotice.h"
 #include "db/dbtestsupport.h"
+#include "db/visitwrites.h"
 #include "mailsink.h"
 #include "maintenance/personaldata.h"
 #include "notify/noticesender.h"
@@ -125,6 +126,34 @@ TEST_F(OutboxTest, WhatTheLabelTypeAllowsDecidesWhatIsQueued) {
         EXPECT_EQ(count(), c.notices);
         EXPECT_EQ(count(QStringLiteral("Attachment IS NOT NULL")), c.attachment ? 1 : 0);
     }
+}
+
+TEST_F(OutboxTest, AVisitStoredAnotherWayTellsItsHostToo) {
+    ASSERT_TRUE(
+        SaveSetting(QStringLiteral("NotifyWebhookUrl"), QStringLiteral("https://h.test/x")));
+    db::NewVisit visit;
+    visit.typeId = 1;
+    visit.name = QStringLiteral("Card Holder");
+    visit.logInTime = kStart;
+    const db::AddedVisit added = db::AddVisit(visit);
+    ASSERT_FALSE(added.error.isError());
+    notify::VisitFacts facts;
+    facts.visitId = added.id;
+    facts.visitorName = visit.name;
+    facts.labelType = 1;
+    const std::pair<bool, int> cases[] = {{false, 0}, {true, 2}}; // host known, notices queued
+    for (const auto& [known, expected] : cases) {
+        notify::SetRecipientLookup(
+            [known, &added](qint32 id) -> std::optional<notify::NoticeRecipient> {
+                if (known && id == added.id)
+                    return kHost;
+                return std::nullopt;
+            });
+        int queued = -1;
+        ASSERT_FALSE(notify::QueueNoticesOfVisit(facts, kStart, &queued).isError());
+        EXPECT_EQ(queued, expected);
+    }
+    EXPECT_EQ(count(QStringLiteral("Kind = 'webhook' AND Body LIKE '%Card Holder%'")), 1);
 }
 
 TEST_F(OutboxTest, VisitAndNoticeAreStoredTogetherOrNotAtAll) {
