@@ -52,6 +52,10 @@ NoticeSender::Pass NoticeSender::deliverDue(const QDateTime& now, const std::ato
     Pass pass;
     // Read when there is something to send: most passes find nothing.
     std::optional<NoticeSettings> settings;
+    if (StationError e = storeUnstored(&pass); e.isError()) {
+        pass.error = e;
+        return pass;
+    }
     for (;;) {
         if (stop && stop->load())
             return pass;
@@ -81,53 +85,65 @@ NoticeSender::Pass NoticeSender::deliverDue(const QDateTime& now, const std::ato
             lane();
             m_lanes->waitForDone();
         }
-        // The outcomes of the batch are stored in one transaction.
-        Pass batchPass;
-        QStringList givenUp;
-        const StationError stored = db::RunInTransaction(
-            [&]() -> StationError {
-                batchPass = {};
-                givenUp.clear();
-                for (qsizetype i = 0; i < batch.size(); ++i) {
-                    const std::optional<StationError>& sent = outcomes[static_cast<size_t>(i)];
-                    const ClaimedNotice& notice = batch.at(i);
-                    if (!sent)
-                        continue;
-                    if (!sent->isError()) {
-                        if (StationError e = MarkNoticeSent(notice.id, notice.attempts, now);
-                            e.isError())
-                            return e;
-                        ++batchPass.sent;
-                        continue;
-                    }
-                    if (StationError e =
-                            MarkNoticeAttemptFailed(notice.id, notice.attempts,
-                                                    settings->maxAttempts, sent->description, now);
-                        e.isError())
-                        return e;
-                    if (notice.attempts >= settings->maxAttempts) {
-                        ++batchPass.failed;
-                        givenUp << QStringLiteral("Notice %1 not delivered after %2 attempts: %3")
-                                       .arg(notice.id)
-                                       .arg(notice.attempts)
-                                       .arg(sent->description);
-                    } else {
-                        ++batchPass.retrying;
-                    }
-                }
-                return {};
-            },
-            db::WriteScope::newRows());
-        if (stored.isError()) {
-            pass.error = stored;
+        // Kept until stored: a store that fails (the database busy or away) is tried again
+        // before anything else is sent, so a sent notice is never sent again for it.
+        m_unstored = Unstored{std::move(batch), std::move(outcomes), settings->maxAttempts, now};
+        if (StationError e = storeUnstored(&pass); e.isError()) {
+            pass.error = e;
             return pass;
         }
-        for (const QString& line : std::as_const(givenUp))
-            WriteLog(line);
-        pass.sent += batchPass.sent;
-        pass.retrying += batchPass.retrying;
-        pass.failed += batchPass.failed;
     }
+}
+
+StationError NoticeSender::storeUnstored(Pass* pass) {
+    if (!m_unstored)
+        return {};
+    const Unstored& u = *m_unstored;
+    // The outcomes of a batch are stored in one transaction.
+    Pass batchPass;
+    QStringList givenUp;
+    const StationError stored = db::RunInTransaction(
+        [&]() -> StationError {
+            batchPass = {};
+            givenUp.clear();
+            for (qsizetype i = 0; i < u.batch.size(); ++i) {
+                const std::optional<StationError>& sent = u.outcomes[static_cast<size_t>(i)];
+                const ClaimedNotice& notice = u.batch.at(i);
+                if (!sent)
+                    continue;
+                if (!sent->isError()) {
+                    if (StationError e = MarkNoticeSent(notice.id, notice.attempts, u.when);
+                        e.isError())
+                        return e;
+                    ++batchPass.sent;
+                    continue;
+                }
+                if (StationError e = MarkNoticeAttemptFailed(
+                        notice.id, notice.attempts, u.maxAttempts, sent->description, u.when);
+                    e.isError())
+                    return e;
+                if (notice.attempts >= u.maxAttempts) {
+                    ++batchPass.failed;
+                    givenUp << QStringLiteral("Notice %1 not delivered after %2 attempts: %3")
+                                   .arg(notice.id)
+                                   .arg(notice.attempts)
+                                   .arg(sent->description);
+                } else {
+                    ++batchPass.retrying;
+                }
+            }
+            return {};
+        },
+        db::WriteScope::newRows());
+    if (stored.isError())
+        return stored;
+    m_unstored.reset();
+    for (const QString& line : std::as_const(givenUp))
+        WriteLog(line);
+    pass->sent += batchPass.sent;
+    pass->retrying += batchPass.retrying;
+    pass->failed += batchPass.failed;
+    return {};
 }
 
 struct NoticeWorker::State {

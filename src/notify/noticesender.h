@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notify/notice.h"
+#include "notify/outbox.h"
 #include "notify/transport.h"
 #include "util/error.h"
 
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QThread;
 class QThreadPool;
@@ -45,10 +48,19 @@ public:
     Pass deliverDue(const QDateTime& now, const std::atomic<bool>* stop = nullptr);
 
 private:
-    StationError sendOne(const NoticeSettings& settings, const struct ClaimedNotice& notice);
+    // A batch sent whose outcomes are not stored yet.
+    struct Unstored {
+        QList<ClaimedNotice> batch;
+        std::vector<std::optional<StationError>> outcomes; // none: not tried
+        int maxAttempts = 0;
+        QDateTime when;
+    };
+    StationError sendOne(const NoticeSettings& settings, const ClaimedNotice& notice);
+    StationError storeUnstored(Pass* pass);
     Transport m_transport;
     std::function<NoticeSettings()> m_settings;
     std::unique_ptr<QThreadPool> m_lanes;
+    std::optional<Unstored> m_unstored;
 };
 
 // A NoticeSender on a thread of its own, looking for due notices every `interval` on a ticker

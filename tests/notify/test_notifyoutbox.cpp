@@ -226,6 +226,30 @@ TEST_F(OutboxTest, RetriesBackOffAndAnUndeliverableNoticeIsShown) {
     EXPECT_TRUE(undelivered.isEmpty());
 }
 
+TEST_F(OutboxTest, ASentNoticeWhoseOutcomeCannotBeStoredIsNotSentAgain) {
+    ZELKORA_SQLITE_ONLY("another connection holds the file's write lock");
+    ASSERT_EQ(checkIn(QStringLiteral("Ivy Ito")), CheckInCommit::Outcome::Done);
+    db::SetBusyTimeout(50);
+    QSqlDatabase other = raw();
+    int sends = 0;
+    // The message goes out, and meanwhile another program takes the database's write lock.
+    notify::NoticeSender sender({[&](const notify::MailServer&, const notify::OutgoingMail&) {
+        if (++sends == 1) {
+            EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        return StationError{};
+    }});
+    EXPECT_TRUE(sender.deliverDue(kStart).error.isError());
+    EXPECT_EQ(count(QStringLiteral("Status = 'queued'")), 1);
+
+    ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("COMMIT")));
+    const notify::NoticeSender::Pass later = sender.deliverDue(kStart.addSecs(1));
+    EXPECT_FALSE(later.error.isError());
+    EXPECT_EQ(later.sent, 1);
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(count(QStringLiteral("Status = 'sent'")), 1);
+}
+
 TEST(OutboxBackOff, DoublesFromHalfAMinuteUpToAnHour) {
     const std::pair<int, int> cases[] = {{1, 30},   {2, 60},   {3, 120},
                                          {7, 1920}, {8, 3600}, {50, 3600}};
