@@ -129,6 +129,13 @@ int main(int argc, char** argv) {
         const std::vector<double> on =
             burst(options.visits, QStringLiteral("on %1 ").arg(rep), pictures, &ended);
         expected += options.visits;
+        // The next burst starts once these are delivered: its check-ins do not share the
+        // database with the sender's catching up.
+        const auto caughtUp = SteadyClock::now();
+        while (QDir(mailFolder).entryList({QStringLiteral("*.json")}, QDir::Files).size() <
+                   expected &&
+               msSince(caughtUp) < 60000)
+            QThread::msleep(20);
         offMeans.push_back(mean(off));
         onMeans.push_back(mean(on));
         offAll.insert(offAll.end(), off.begin(), off.end());

@@ -3,9 +3,14 @@
 #include "capture/picturefiles.h"
 #include "foundation/log.h"
 
+#include <QImage>
 #include <QSysInfo>
 
 namespace zelkora {
+
+namespace {
+constexpr int kNoticePhotoWidth = 320;
+} // namespace
 
 notify::VisitFacts CheckInFacts(const LabelDataSettings& settings,
                                 const notify::NoticeSettings& notices, qint32 visitId,
@@ -27,9 +32,14 @@ notify::VisitFacts CheckInFacts(const LabelDataSettings& settings,
     const auto type = static_cast<size_t>(settings.labelIndex);
     if (type < notices.includePhoto.size() && notices.includePhoto[type] && pictures.pictureTaken &&
         !pictures.photo.isNull()) {
-        // A photo that cannot be encoded leaves the notice without it; the visit is stored.
-        if (StationError e = capture::EncodeJpeg(pictures.photo, &facts.photoJpeg,
-                                                 QStringLiteral("visitor.jpg"));
+        // A small picture: enough to know the visitor by, quick to encode at the desk and to
+        // send. One that cannot be encoded leaves the notice without it; the visit is stored.
+        const QImage small =
+            pictures.photo.width() > kNoticePhotoWidth
+                ? pictures.photo.scaledToWidth(kNoticePhotoWidth, Qt::SmoothTransformation)
+                : pictures.photo;
+        if (StationError e =
+                capture::EncodeJpeg(small, &facts.photoJpeg, QStringLiteral("visitor.jpg"));
             e.isError()) {
             WriteLog(QStringLiteral("The notice goes without the photo: ") + e.description);
             facts.photoJpeg.clear();
