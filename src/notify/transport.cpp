@@ -190,12 +190,11 @@ StationError SendMail(const MailServer& server, const OutgoingMail& mail) {
                                        server.caFile}
                                .join(QLatin1Char('\n'))
                                .toUtf8();
-    if (!kept.curl || kept.key != key) {
+    const bool reusing = kept.curl && kept.key == key;
+    if (!reusing) {
         kept.curl.reset(curl_easy_init());
         kept.key = key;
     }
-    if (!kept.curl)
-        return notSent(QStringLiteral("The mail library cannot start."));
     const QString scheme =
         server.security == MailSecurity::Tls ? QStringLiteral("smtps") : QStringLiteral("smtp");
     // A host name only: a text with a path or user part would reach another server.
@@ -215,42 +214,52 @@ StationError SendMail(const MailServer& server, const OutgoingMail& mail) {
                     QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@") +
                         server.sender.section(QLatin1Char('@'), 1));
     Slist recipients(curl_slist_append(nullptr, to.constData()));
-    Reader reader{message};
-    char detail[CURL_ERROR_SIZE] = {};
-    CURL* c = kept.curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, readMessage);
-    curl_easy_setopt(c, CURLOPT_READDATA, &reader);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
-    if (server.security == MailSecurity::StartTls)
-        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    if (!caFile.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
-    if (!server.user.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    for (int attempt = 0;; ++attempt) {
+        if (!kept.curl)
+            return notSent(QStringLiteral("The mail library cannot start."));
+        Reader reader{message};
+        char detail[CURL_ERROR_SIZE] = {};
+        CURL* c = kept.curl.get();
+        curl_easy_setopt(c, CURLOPT_URL, url.constData());
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
+        curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+        curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+        curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, readMessage);
+        curl_easy_setopt(c, CURLOPT_READDATA, &reader);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+        if (server.security == MailSecurity::StartTls)
+            curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        if (!caFile.isEmpty())
+            curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+        if (!server.user.isEmpty()) {
+            curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+            curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+        }
+        const CURLcode code = curl_easy_perform(c);
+        long response = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
+        // Forgets this message's buffers and texts; the open connection stays.
+        curl_easy_reset(c);
+        if (code == CURLE_OK)
+            return {};
+        // A failure starts the next message afresh.
+        kept.curl.reset();
+        // The server may have closed a kept connection meanwhile: when it gave no answer at all,
+        // nothing was sent, and the message goes once more on a new connection.
+        if (attempt == 0 && reusing && response == 0) {
+            kept.curl.reset(curl_easy_init());
+            continue;
+        }
+        return notSent(QStringLiteral("The mail server %1:%2 did not take the message: %3")
+                           .arg(server.host)
+                           .arg(server.port)
+                           .arg(curlFailure(code, detail, response)));
     }
-    const CURLcode code = curl_easy_perform(c);
-    long response = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
-    // Forgets this message's buffers and texts; the open connection stays.
-    curl_easy_reset(c);
-    if (code == CURLE_OK)
-        return {};
-    // A failure starts the next message afresh.
-    kept.curl.reset();
-    return notSent(QStringLiteral("The mail server %1:%2 did not take the message: %3")
-                       .arg(server.host)
-                       .arg(server.port)
-                       .arg(curlFailure(code, detail, response)));
 }
 
 StationError PostWebhook(const QString& url, const QByteArray& json) {

@@ -140,6 +140,24 @@ TEST_F(MailTransportTest, RefusalsAreErrorsAndNothingGoesOutInTheClear) {
     }
 }
 
+TEST_F(MailTransportTest, AConnectionTheServerClosedIsOpenedAgainForTheNextMessage) {
+    const int port = test::FreePort();
+    const notify::OutgoingMail mail{kHost.email,         {}, QStringLiteral("S"),
+                                    QStringLiteral("B"), {}, {}};
+    const notify::MailServer s = server(port, notify::MailSecurity::None);
+    {
+        MailSink first(root() + QStringLiteral("/first"), port);
+        ASSERT_TRUE(first.start(MailSink::Mode::Plain));
+        ASSERT_FALSE(notify::SendMail(s, mail).isError());
+    }
+    // The server restarted: the connection kept from the first message is gone.
+    MailSink second(root() + QStringLiteral("/second"), port);
+    ASSERT_TRUE(second.start(MailSink::Mode::Plain));
+    const StationError e = notify::SendMail(s, mail);
+    EXPECT_FALSE(e.isError()) << e.description.toStdString();
+    EXPECT_EQ(second.messages().size(), 1);
+}
+
 TEST_F(MailTransportTest, ServerAwayAndUnusableAddressesAreErrors) {
     const notify::MailServer away = server(test::FreePort(), notify::MailSecurity::None);
     const notify::OutgoingMail good{kHost.email,         {}, QStringLiteral("S"),
