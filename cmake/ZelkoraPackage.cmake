@@ -39,9 +39,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 # Dependencies come from what the program and libraries link (dpkg-shlibdeps). Only what Qt
 # loads as plugins at run time cannot be seen there: the SQLite driver, the platform plugins,
 # the fonts that stand in for the badge's typefaces, and the GStreamer elements of the camera
-# pipeline (videoconvert and videorate in -base, v4l2src and jpegdec in -good).
+# pipeline (videoconvert and videorate in -base, v4l2src and jpegdec in -good). Hosts' notices
+# go out through libcurl, which checks mail servers' certificates against ca-certificates.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-liberation2, fonts-lato, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, libsodium23")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-liberation2, fonts-lato, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, libsodium23, libcurl4, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, printer-driver-dymo, sane-utils")
 include(CPack)

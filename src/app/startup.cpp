@@ -35,6 +35,7 @@
 #include "maintenance/gui/restorewindow.h"
 #include "maintenance/labeltypeconversion.h"
 #include "maintenance/lifecyclescheduler.h"
+#include "notify/noticesender.h"
 #include "reports/criteria/gui/reportswindow.h"
 #include "settings/gui/defaultswindow.h"
 #include "settings/gui/firstdaywindow.h"
@@ -251,9 +252,13 @@ int runHomeScreen(std::unique_ptr<SplashWindow> splash) {
             QApplication::exit(kRestartForScanner);
         });
     saneWatchdog.start();
+    // Hosts' notices leave from the outbox on a thread of their own: the desk never waits.
+    notify::NoticeWorker notices;
+    notices.start();
     const int code = QApplication::exec();
     saneWatchdog.stop();
     idleReturn.stop();
+    notices.stop();
     lifecycle.stop();
     SoundPlayer::install(nullptr);
     capture::sane::SaneSession::instance().shutDown(std::chrono::seconds(2));

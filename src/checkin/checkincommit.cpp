@@ -1,6 +1,7 @@
 #include "checkin/checkincommit.h"
 
 #include "capture/picturefiles.h"
+#include "checkin/checkinnotice.h"
 #include "db/accessdatabase.h"
 #include "db/expectedvisits.h"
 #include "db/visitpictures.h"
@@ -44,7 +45,7 @@ CheckInCommit::Outcome CheckInCommit::run(bool checkOut, const EntryValues& entr
 
         WriteLog(QStringLiteral("About the insert Data."));
         qint32 badgeId = 0;
-        if (StationError e = storeVisit(checkOut, entry, when, &badgeId); e.isError())
+        if (StationError e = storeVisit(checkOut, entry, pictures, when, &badgeId); e.isError())
             return fail(e, Step::Storing);
         WriteLog(QStringLiteral("Badge ID is ") + QString::number(badgeId) + QStringLiteral("."));
         m_visit = StoredVisit{when, badgeId, checkOut, entry, pictures, validation.quantity};
@@ -63,7 +64,8 @@ CheckInCommit::Outcome CheckInCommit::run(bool checkOut, const EntryValues& entr
 }
 
 StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
-                                       const QDateTime& when, qint32* badgeId) {
+                                       const EntryPictures& pictures, const QDateTime& when,
+                                       qint32* badgeId) {
     // A try before this one went unanswered: the visit it sent may be stored already, and a
     // second one would be a doubled visit.
     if (!m_unansweredKey.isEmpty()) {
@@ -110,8 +112,9 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
                     e.isError())
                     return e;
             }
+            // The host's notices are stored with the visit, or neither is.
             if (!checkOut)
-                return {};
+                return QueueCheckInNotices(m_settings, *badgeId, entry, pictures, when);
             return db::CloseVisit(*badgeId, when);
         },
         // Marking the expected visit changes a row other than the new ones.

@@ -133,8 +133,8 @@ private:
     // What a run was doing when it failed.
     enum class Step { Storing, Pictures, Printing };
 
-    StationError storeVisit(bool checkOut, const EntryValues& entry, const QDateTime& when,
-                            qint32* badgeId);
+    StationError storeVisit(bool checkOut, const EntryValues& entry, const EntryPictures& pictures,
+                            const QDateTime& when, qint32* badgeId);
     StationError savePictures(StoredVisit& visit);
     StationError print();
     Outcome fail(const StationError& error, Step step);

@@ -255,7 +255,15 @@ QList<SqlDialect::AddedIndex> SqliteDialect::addedTables() const {
                             "NOT NULL, Section INTEGER NOT NULL, TypeID INTEGER, Name TEXT, "
                             "CheckIn TEXT, CheckOut TEXT, Info1 TEXT, Info2 TEXT, Card TEXT, "
                             "MarkedBy TEXT, MarkedAt TEXT, PRIMARY KEY (RollCallID, VisitID))")},
-            {QStringLiteral("ExpectedVisits"), CreateExpectedVisitsTable(*this)}};
+            {QStringLiteral("ExpectedVisits"), CreateExpectedVisitsTable(*this)},
+            // The outbox of notices to hosts.
+            {QStringLiteral("NoticeOutbox"),
+             QStringLiteral("CREATE TABLE IF NOT EXISTS NoticeOutbox (ID INTEGER PRIMARY KEY "
+                            "AUTOINCREMENT, VisitID integer, Kind varchar(10) NOT NULL, Recipient "
+                            "text, RecipientName text, Subject text, Body text, Attachment blob, "
+                            "AttachmentName text, Status varchar(10) NOT NULL, Attempts integer "
+                            "NOT NULL DEFAULT 0, NextAttempt DATETIME NOT NULL, LastError text, "
+                            "Created DATETIME NOT NULL, Sent DATETIME)")}};
 }
 
 QString SqliteDialect::tableExistsQuery() const {
@@ -268,12 +276,23 @@ QList<SqlDialect::AddedIndex> SqliteDialect::addedIndexes() const {
     // far into such a report steps through the index instead of sorting every visit again.
     return {{QStringLiteral("Labels_Name"),
              QStringLiteral("CREATE INDEX IF NOT EXISTS Labels_Name ON Labels (Name, LogInTime, "
-                            "LogOutTime)")}};
+                            "LogOutTime)")},
+            // The senders' look for due notices, and a visit's delete finding its notices; the
+            // trigger deletes a visit's notices with it (the file does not enforce keys).
+            {QStringLiteral("NoticeOutbox_Due"),
+             QStringLiteral("CREATE INDEX IF NOT EXISTS NoticeOutbox_Due ON NoticeOutbox (Status, "
+                            "NextAttempt)")},
+            {QStringLiteral("NoticeOutbox_Visit"),
+             QStringLiteral("CREATE INDEX IF NOT EXISTS NoticeOutbox_Visit ON NoticeOutbox "
+                            "(VisitID)")},
+            {QStringLiteral("NoticeOutbox_VisitGone"),
+             QStringLiteral("CREATE TRIGGER IF NOT EXISTS NoticeOutbox_VisitGone AFTER DELETE ON "
+                            "Labels BEGIN DELETE FROM NoticeOutbox WHERE VisitID = old.ID; END")}};
 }
 
 QString SqliteDialect::indexExistsQuery() const {
-    return QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') AND "
+                          "name = ? COLLATE NOCASE");
 }
 
 QString SqliteDialect::unindexed(const QString& name) const {

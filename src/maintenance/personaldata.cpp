@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "foundation/stationfolder.h"
 #include "maintenance/lifecyclelock.h"
+#include "notify/outbox.h"
 #include "util/dates.h"
 #include "util/errorcodes.h"
 #include "util/safefile.h"
@@ -487,6 +488,25 @@ StationError ExportPerson(const PersonRecords& records, const QString& chosen, c
         cardRows.append({QString::number(c.id), c.firstName, c.lastName,
                          QString::number(c.labelTypeId + 1), c.card});
     if (!writePrivate(partial + QStringLiteral("/cards.txt"), lines(cardRows), &why))
+        return fail(why);
+
+    // What hosts were told of the visits; a sent notice keeps only its status and times.
+    QList<qint64> visitIds;
+    for (const PersonVisit& v : records.visits)
+        visitIds.append(v.id);
+    QList<notify::NoticeEntry> notices;
+    if (StationError e = notify::NoticesOfVisits(visitIds, &notices); e.isError())
+        return fail(e.description);
+    QList<QStringList> noticeRows{{QStringLiteral("Notice ID"), QStringLiteral("Visit ID"),
+                                   QStringLiteral("Kind"), QStringLiteral("Recipient"),
+                                   QStringLiteral("Subject"), QStringLiteral("Status"),
+                                   QStringLiteral("Attempts"), QStringLiteral("Created"),
+                                   QStringLiteral("Sent"), QStringLiteral("Last error")}};
+    for (const notify::NoticeEntry& n : std::as_const(notices))
+        noticeRows.append({QString::number(n.id), QString::number(n.visitId), n.kind, n.recipient,
+                           n.subject, n.status, QString::number(n.attempts), n.created, n.sent,
+                           n.lastError});
+    if (!writePrivate(partial + QStringLiteral("/notifications.txt"), lines(noticeRows), &why))
         return fail(why);
 
     for (const PersonVisit& v : records.visits) {

@@ -111,8 +111,10 @@ struct StoreFile {
         for (const TextLine& line : lines) {
             const QString text = QString::fromUtf8(line.bytes);
             const qsizetype eq = text.indexOf(QLatin1Char('='));
+            const QStringView key = QStringView(text).left(eq).trimmed();
             if (eq > 0 &&
-                QStringView(text).left(eq).trimmed() == QLatin1String("DatabasePassword") &&
+                (key == QLatin1String("DatabasePassword") ||
+                 key == QLatin1String("NotifySmtpPassword")) &&
                 !QStringView(text).mid(eq + 1).trimmed().isEmpty())
                 return true;
         }

@@ -74,4 +74,8 @@ inline constexpr long kScannerCodeNoScannerSelected = 101; // no scanner chosen 
 inline constexpr long kScannerCodeUnreadablePicture = 102; // the scan gave no picture to read
 inline constexpr long kScannerCodeCancelled = 1000; // a cancelled scan, never worth a message
 
+// ---- Notifications ------------------------------------------------------------------------------
+
+inline constexpr long kErrNoticeNotSent = 3801; // a mail server or webhook did not take a notice
+
 } // namespace zelkora

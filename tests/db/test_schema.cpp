@@ -88,10 +88,10 @@ TEST_F(SchemaTest, DeliveredDatabaseIsPrivateJournaledAndComplete) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(rawColumn(QStringLiteral("PRAGMA journal_mode")).value(0).toString(),
               QStringLiteral("wal"));
-    // The roll call's and expected visits' tables come with every database.
+    // The roll call's, expected visits' and notices' tables come with every database.
     EXPECT_EQ(tables(), lowered({QStringLiteral("ExpectedVisits"), QStringLiteral("LabelTypes"),
-                                 QStringLiteral("Labels"), QStringLiteral("RollCallPeople"),
-                                 QStringLiteral("RollCalls")}));
+                                 QStringLiteral("Labels"), QStringLiteral("NoticeOutbox"),
+                                 QStringLiteral("RollCallPeople"), QStringLiteral("RollCalls")}));
     RecordSet buttons;
     ASSERT_FALSE(db::RunSPReturnRS(QStringLiteral("qButtons"), {}, &buttons).isError());
     QStringList titles;
@@ -194,8 +194,9 @@ TEST_F(SchemaTest, VersionZeroGetsBothTablesAndTheVersionRow) {
     EXPECT_TRUE(logHas(QStringLiteral("DBRequiredVer=1")));
     EXPECT_TRUE(logHas(QStringLiteral("DBVer=0")));
     QStringList expected{QStringLiteral("ExpectedVisits"), QStringLiteral("LabelTypes"),
-                         QStringLiteral("Labels"),         QStringLiteral("PredefinedList"),
-                         QStringLiteral("RollCallPeople"), QStringLiteral("RollCalls"),
+                         QStringLiteral("Labels"),         QStringLiteral("NoticeOutbox"),
+                         QStringLiteral("PredefinedList"), QStringLiteral("RollCallPeople"),
+                         QStringLiteral("RollCalls"),
                          QStringLiteral("Settings")};
     // A server keeps the site's pictures in a table of its own.
     if (test::TestsOnServer())

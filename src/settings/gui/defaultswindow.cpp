@@ -10,6 +10,7 @@
 #include "printing/changeprinter.h"
 #include "printing/labelfamily.h"
 #include "settings/gui/databasegroup.h"
+#include "settings/gui/notificationsgroup.h"
 #include "settings/gui/titlereadability.h"
 #include "util/errorcodes.h"
 #include "util/gui/hourglass.h"
@@ -365,6 +366,8 @@ void DefaultsWindow::buildControls() {
     auto* left = new QVBoxLayout;
     left->addWidget(global, 1);
     left->addWidget(m_database, 0);
+    m_notifications = new NotificationsGroup(this);
+    left->addWidget(m_notifications, 0);
     body->addLayout(left, 0);
     body->addLayout(right, 1);
     // Never narrower than its captions and fields need at the station's scale.
@@ -585,6 +588,11 @@ void DefaultsWindow::saveSettings() {
         ShowFailure(QStringLiteral("The settings every desk shares could not be saved on the "
                                    "server."),
                     error);
+        return;
+    }
+    if (QString why; !m_notifications->save(&why)) {
+        ShowFailure(QStringLiteral("The settings could not be saved."),
+                    StationError{kErrDataLayer, why, QStringLiteral("Zelkora")});
         return;
     }
     if (QString why; !m_database->save(&why)) {

@@ -77,6 +77,7 @@ private:
     QPushButton* m_ok = nullptr;
     QLabel* m_backupStatus = nullptr;
     class DatabaseGroup* m_database = nullptr;
+    class NotificationsGroup* m_notifications = nullptr;
     // Where the site-wide settings were read from when the dialog opened.
     enum class SiteSettings { OwnStore, OnServer, Unreadable };
     SiteSettings m_siteSettings = SiteSettings::OwnStore;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QGroupBox>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace zelkora {
+
+// The "Notifications" group of the Default Settings dialog: the mail server hosts are told
+// through (server, port, security, sign-in, sender) with "Send test message", the webhook and its
+// format, the texts with their placeholders, and per label type whether the host is told and
+// whether the photo goes with it. Below them, the notices that could not be delivered.
+class NotificationsGroup final : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit NotificationsGroup(QWidget* parent = nullptr);
+
+    void load();
+    // Writes the fields to the settings; false with `error` when the store cannot be written.
+    bool save(QString* error);
+    // Sends a test message to the sender's own address on a worker and tells the outcome.
+    void sendTest();
+
+private:
+    void loadUndelivered();
+    void retrySelected();
+
+    QLineEdit* m_host;
+    QLineEdit* m_port;
+    QComboBox* m_security;
+    QLineEdit* m_user;
+    QLineEdit* m_password;
+    QLineEdit* m_sender;
+    QLineEdit* m_caFile;
+    QPushButton* m_test;
+    QLineEdit* m_webhook;
+    QComboBox* m_format;
+    QLineEdit* m_subject;
+    QPlainTextEdit* m_body;
+    QList<QCheckBox*> m_notifyHost;
+    QList<QCheckBox*> m_includePhoto;
+    QLabel* m_undeliveredCaption;
+    QListWidget* m_undelivered;
+    QPushButton* m_retry;
+    bool m_passwordEdited = false;
+};
+
+} // namespace zelkora
