@@ -860,10 +860,13 @@ QList<SqlDialect::AddedIndex> PgDialect::addedIndexes() const {
 
 QList<SqlDialect::AddedIndex> PgDialect::addedTables() const {
     // The site's pictures: every desk reads them, and they go with their visit.
-    return {{QStringLiteral("VisitPictures"),
-             QStringLiteral("CREATE TABLE IF NOT EXISTS VisitPictures (VisitID integer NOT NULL "
-                            "REFERENCES Labels (ID) ON DELETE CASCADE, FileName text NOT NULL, "
-                            "Picture bytea NOT NULL, PRIMARY KEY (VisitID, FileName))")}};
+    QList<AddedIndex> tables{
+        {QStringLiteral("VisitPictures"),
+         QStringLiteral("CREATE TABLE IF NOT EXISTS VisitPictures (VisitID integer NOT NULL "
+                        "REFERENCES Labels (ID) ON DELETE CASCADE, FileName text NOT NULL, "
+                        "Picture bytea NOT NULL, PRIMARY KEY (VisitID, FileName))")}};
+    tables << hostTables();
+    return tables;
 }
 
 QString PgDialect::tableExistsQuery() const {

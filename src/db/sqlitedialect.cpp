@@ -247,6 +247,22 @@ QList<SqlDialect::AddedIndex> SqliteDialect::addedIndexes() const {
                             "LogOutTime)")}};
 }
 
+QList<SqlDialect::AddedIndex> SqliteDialect::addedTables() const {
+    // The file enforces no references: a trigger takes a visit's host link with the visit,
+    // whichever routine deletes it.
+    QList<AddedIndex> tables = hostTables();
+    tables << AddedIndex{QStringLiteral("VisitHosts_WithVisit"),
+                         QStringLiteral("CREATE TRIGGER IF NOT EXISTS VisitHosts_WithVisit AFTER "
+                                        "DELETE ON Labels BEGIN DELETE FROM VisitHosts WHERE "
+                                        "VisitID = OLD.ID; END")};
+    return tables;
+}
+
+QString SqliteDialect::tableExistsQuery() const {
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger') AND "
+                          "name = ? COLLATE NOCASE");
+}
+
 QString SqliteDialect::indexExistsQuery() const {
     return QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");

@@ -39,6 +39,8 @@ public:
     QString viewExistsQuery() const override;
     QString unindexed(const QString& name) const override;
     QList<AddedIndex> addedIndexes() const override;
+    QList<AddedIndex> addedTables() const override;
+    QString tableExistsQuery() const override;
     QString indexExistsQuery() const override;
     QString minutesBetween(const QString& from, const QString& to) const override;
     QString addMinutes(const QString& date, const QString& minutes) const override;
