@@ -44,6 +44,7 @@ inline constexpr long kErrServerRefused = 3153; // the server refused the sign-i
 inline constexpr long kErrServerTls = 3154;     // no agreement on an encrypted connection
 inline constexpr long kErrInDoubt = 3155;       // COMMIT's answer lost: stored or not is unknown
 inline constexpr long kErrVisitClosed = 3156;   // the visit was closed by another desk first
+inline constexpr long kErrDirectory = 3161;     // the staff directory (LDAP) refused or failed
 
 // ---- Backups, restores and other work on the whole database ------------------------------------
 
