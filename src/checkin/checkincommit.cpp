@@ -2,6 +2,7 @@
 
 #include "capture/picturefiles.h"
 #include "db/accessdatabase.h"
+#include "db/hosts.h"
 #include "db/visitpictures.h"
 #include "db/visitwrites.h"
 #include "devices/clock.h"
@@ -104,6 +105,11 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
                 return added.error;
             *badgeId = added.id;
             writeKey = added.writeKey;
+            // The visit keeps its host's key, stored with it or not at all.
+            if (entry.hostId > 0 && m_settings.hostQuestion >= 0) {
+                if (StationError e = db::LinkVisitHost(*badgeId, entry.hostId); e.isError())
+                    return e;
+            }
             if (!checkOut)
                 return {};
             return db::CloseVisit(*badgeId, when);
