@@ -20,8 +20,9 @@ enum class StationWindow {
     RestoreBackup,   // the restore of a backup (settings/gui/restorewindow.h)
     PersonalData,    // frmPersonalData: one person's data, exported or erased
     MoveToServer,    // the station's file moved to the server (settings/gui/movetoserverwindow.h)
+    Hosts,           // frmHosts: the host directory (hosts/gui/hostswindow.h)
 };
-inline constexpr int kStationWindowCount = 8;
+inline constexpr int kStationWindowCount = 9;
 
 // How the home screen reaches the windows it opens, without knowing their classes.
 class WindowOpener {
