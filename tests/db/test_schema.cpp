@@ -88,7 +88,8 @@ TEST_F(SchemaTest, DeliveredDatabaseIsPrivateJournaledAndComplete) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(rawColumn(QStringLiteral("PRAGMA journal_mode")).value(0).toString(),
               QStringLiteral("wal"));
-    EXPECT_EQ(tables(), lowered({QStringLiteral("LabelTypes"), QStringLiteral("Labels")}));
+    EXPECT_EQ(tables(), lowered({QStringLiteral("Hosts"), QStringLiteral("LabelTypes"),
+                                 QStringLiteral("Labels"), QStringLiteral("VisitHosts")}));
     RecordSet buttons;
     ASSERT_FALSE(db::RunSPReturnRS(QStringLiteral("qButtons"), {}, &buttons).isError());
     QStringList titles;
@@ -190,8 +191,9 @@ TEST_F(SchemaTest, VersionZeroGetsBothTablesAndTheVersionRow) {
     ASSERT_EQ(check.outcome, db::DbOutcome::Ok) << check.error;
     EXPECT_TRUE(logHas(QStringLiteral("DBRequiredVer=1")));
     EXPECT_TRUE(logHas(QStringLiteral("DBVer=0")));
-    QStringList expected{QStringLiteral("LabelTypes"), QStringLiteral("Labels"),
-                         QStringLiteral("PredefinedList"), QStringLiteral("Settings")};
+    QStringList expected{QStringLiteral("Hosts"),          QStringLiteral("LabelTypes"),
+                         QStringLiteral("Labels"),         QStringLiteral("PredefinedList"),
+                         QStringLiteral("Settings"),       QStringLiteral("VisitHosts")};
     // A server keeps the site's pictures in a table of its own.
     if (test::TestsOnServer())
         expected << QStringLiteral("VisitPictures");

@@ -71,6 +71,12 @@ protected:
             rows << model->index(row, 0).data(Qt::DisplayRole).toString();
         return rows;
     }
+    // Picks the list's first row as a click on it does (the offscreen platform takes no
+    // clicks into a popup).
+    static void pickFirst(QLineEdit* box) {
+        QCompleter* completer = box->completer();
+        Q_EMIT completer->activated(completer->completionModel()->index(0, 0));
+    }
     QVariantList linkedHosts() {
         return rawColumn(QStringLiteral("SELECT HostID FROM VisitHosts ORDER BY VisitID"));
     }
@@ -106,9 +112,8 @@ TEST_F(HostAnswerTest, CheckInStoresThePickedHostAndFreeTextWithout) {
         auto* box = child<QLineEdit>(*w, "txtInfo2Answer");
         ASSERT_EQ(offered(box, QStringLiteral("anna")).size(), 1);
         if (pick) {
-            QAbstractItemView* popup = box->completer()->popup();
-            popup->setCurrentIndex(box->completer()->completionModel()->index(0, 0));
-            QTest::keyClick(popup, Qt::Key_Return);
+            EXPECT_TRUE(box->completer()->popup()->isVisible());
+            pickFirst(box);
             EXPECT_EQ(box->text(), QStringLiteral("Anna Svensson"));
         } else {
             box->setText(QStringLiteral("Anna from sales"));
@@ -128,9 +133,7 @@ TEST_F(HostAnswerTest, AHostChangedAfterThePickIsNoLongerLinked) {
     child<QComboBox>(*w, "cmbName")->setEditText(QStringLiteral("Ann Able"));
     auto* box = child<QLineEdit>(*w, "txtInfo2Answer");
     offered(box, QStringLiteral("anna"));
-    QAbstractItemView* popup = box->completer()->popup();
-    popup->setCurrentIndex(box->completer()->completionModel()->index(0, 0));
-    QTest::keyClick(popup, Qt::Key_Return);
+    pickFirst(box);
     QTest::keyClicks(box, QStringLiteral(" Jr"));
     child<QPushButton>(*w, "cmdCheckIn")->click();
     EXPECT_EQ(prompter.messages.size(), 1);

@@ -30,12 +30,9 @@ HostAnswer::HostAnswer(QLineEdit* box, const QList<db::Host>& hosts)
             [this](const QModelIndex& index) {
                 m_hostId = index.data(kIdRole).toInt();
                 m_pickedName = index.data(kNameRole).toString();
+                // The name alone, whichever way the pick was made (click, Enter, Tab).
+                m_box->setText(m_pickedName);
             });
-}
-
-HostAnswer::~HostAnswer() {
-    if (m_box && m_box->completer() == m_completer)
-        m_box->setCompleter(nullptr);
 }
 
 qint32 HostAnswer::hostId() const {

@@ -17,8 +17,8 @@ namespace zelkora {
 class HostAnswer final : public QObject {
     Q_OBJECT
 public:
+    // Owned by `box`, and goes with it (its list too).
     HostAnswer(QLineEdit* box, const QList<db::Host>& hosts);
-    ~HostAnswer() override;
 
     // The picked host's key while the box still holds its name; 0 otherwise.
     qint32 hostId() const;
