@@ -55,13 +55,14 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
     control.progress = [&progress](const db::MigrationProgress& p) { progress << p; };
     const db::MigrationReport report = db::MigrateToServer(databasePath(), m_server, control);
     ASSERT_FALSE(report.error.isError()) << report.error << report.lines.join(u'\n').toStdString();
-    ASSERT_EQ(report.lines.size(), 6);
+    // A line for each table (the host directory's two among them), the pictures and the end.
+    ASSERT_EQ(report.lines.size(), 8);
     for (const QString& line : report.lines)
         EXPECT_FALSE(line.contains(QStringLiteral("DIFFERENT"))) << line.toStdString();
-    EXPECT_TRUE(report.lines.at(3).startsWith(QStringLiteral("Labels: 24 rows")))
-        << report.lines.at(3).toStdString();
+    EXPECT_TRUE(report.lines.at(4).startsWith(QStringLiteral("Labels: 24 rows")))
+        << report.lines.at(4).toStdString();
     // The pictures are compared like a table; what was left out is counted.
-    ASSERT_EQ(report.checks.size(), 5);
+    ASSERT_EQ(report.checks.size(), 7);
     EXPECT_EQ(report.checks.last().table, QStringLiteral("VisitPictures"));
     EXPECT_EQ(report.checks.last().fileRows, 3);
     EXPECT_TRUE(report.checks.last().same());
@@ -84,8 +85,9 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
             tables << progress.at(i).table;
     }
     EXPECT_EQ(tables.join(u' '),
-              QStringLiteral("LabelTypes Settings PredefinedList Labels VisitPictures "
-                             "LabelTypes Settings PredefinedList Labels VisitPictures"));
+              QStringLiteral("LabelTypes Settings PredefinedList Hosts Labels VisitHosts "
+                             "VisitPictures LabelTypes Settings PredefinedList Hosts Labels "
+                             "VisitHosts VisitPictures"));
 
     // The server is in force: the rows are there with their IDs.
     EXPECT_EQ(db::CurrentEngine(), db::Engine::Postgres);
