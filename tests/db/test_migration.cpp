@@ -231,6 +231,8 @@ TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
                        "'Visitor', 'Elsewhere', '2024-03-01 08:00:00')");
     const QString card = QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, LastName, "
                                         "FirstName, RFCardID) VALUES (1, 'Hopper', 'Grace', '42')");
+    const QString host = QStringLiteral("INSERT INTO Hosts (LastName, Source) VALUES ('Lamarr', "
+                                        "'ldap')");
     const struct {
         const char* name;
         QString onServer; // what another desk stored there
@@ -240,13 +242,15 @@ TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
     } cases[] = {
         {"server with visits", visit, m_server, true, "holds visits"},
         {"server with cards only", card, m_server, true, "holds registered cards"},
+        {"server with hosts only", host, m_server, true, "holds hosts"},
         {"unreachable", QString(), nowhere, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         db::UseServer(m_server);
-        for (const QString& sql : {QStringLiteral("DELETE FROM Labels"),
-                                   QStringLiteral("DELETE FROM PredefinedList"), c.onServer}) {
+        for (const QString& sql :
+             {QStringLiteral("DELETE FROM Labels"), QStringLiteral("DELETE FROM PredefinedList"),
+              QStringLiteral("DELETE FROM Hosts"), c.onServer}) {
             if (!sql.isEmpty()) {
                 ASSERT_FALSE(db::RunSQL(sql).isError()) << sql.toStdString();
             }
@@ -266,7 +270,8 @@ TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
 
         db::UseServer(m_server);
         ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT (SELECT COUNT(*) FROM Labels) + "
-                                                       "(SELECT COUNT(*) FROM PredefinedList)"),
+                                                       "(SELECT COUNT(*) FROM PredefinedList) + "
+                                                       "(SELECT COUNT(*) FROM Hosts)"),
                                         &rows)
                          .isError());
         EXPECT_EQ(rows.value(0, 0).toInt(), c.onServer.isEmpty() ? 0 : 1);
