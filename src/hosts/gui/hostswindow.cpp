@@ -172,6 +172,7 @@ void HostsWindow::refilter() {
         for (int column = 0; column < cells.size(); ++column)
             lstHosts->setItem(row, column, new QTableWidgetItem(cells.at(column)));
     }
+    lstHosts->resizeColumnsToContents();
 }
 
 const db::Host* HostsWindow::current() const {
