@@ -3,6 +3,7 @@
 #include "db/accessdatabase.h"
 #include "util/errorcodes.h"
 
+#include <QSet>
 #include <QVariantList>
 
 namespace zelkora::db {
@@ -135,6 +136,7 @@ StationError FindHostByExternalId(const QString& source, const QString& external
 StationError DeactivateHostsExcept(const QString& source, const QList<qint32>& kept,
                                    int* deactivated) {
     *deactivated = 0;
+    const QSet<qint32> keep(kept.cbegin(), kept.cend());
     RecordSet rows;
     if (StationError e =
             RunSQLReturnRS(QStringLiteral("SELECT ID FROM Hosts WHERE Source = ? AND Active <> 0"),
@@ -143,7 +145,7 @@ StationError DeactivateHostsExcept(const QString& source, const QList<qint32>& k
         return e;
     for (int row = 0; row < rows.rowCount(); ++row) {
         const qint32 id = rows.value(row, 0).toInt();
-        if (kept.contains(id))
+        if (keep.contains(id))
             continue;
         if (StationError e = SetHostActive(id, false); e.isError())
             return e;

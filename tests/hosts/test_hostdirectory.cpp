@@ -375,11 +375,25 @@ TEST_F(HostDirectoryTest, ImportAddsThenUpdatesByEMailInOneTransaction) {
     EXPECT_EQ(listed(true),
               (QStringList{QStringLiteral("Al Berg"), QStringLiteral("Anna Svensson-Berg")}));
 
+    // A host the directory sync keeps is left as the directory has it.
+    db::Host kept = host("Dir", "Ector", "IT", "dir@example.test");
+    kept.source = QLatin1String(db::kHostSourceLdap);
+    kept.externalId = QStringLiteral("uid=dir,ou=people,dc=example,dc=test");
+    add(kept);
+    ASSERT_FALSE(
+        hosts::ImportHostsCsv(importFile("LastName,EMail\nRenamed,dir@example.test\n"), &report)
+            .isError());
+    EXPECT_EQ(report.added + report.updated, 0);
+    ASSERT_EQ(report.skipped.size(), 1);
+    EXPECT_EQ(report.skipped[0].reason,
+              QStringLiteral("the host dir@example.test is kept by the directory"));
+
     // Stopped half-way, nothing of the file is stored.
     ASSERT_TRUE(hosts::ImportHostsCsv(importFile("LastName\nOne\nTwo\nThree\n"), &report,
                                       [](qint64 done, qint64) { return done < 2; })
                     .isError());
-    EXPECT_EQ(listed(false).size(), 2);
+    EXPECT_EQ(listed(false), (QStringList{QStringLiteral("Al Berg"), QStringLiteral("Dir Ector"),
+                                          QStringLiteral("Anna Svensson-Berg")}));
 }
 
 TEST_F(HostDirectoryTest, ImportReadsNoLinkAndNoFolder) {

@@ -28,10 +28,7 @@ HostAnswer::HostAnswer(QLineEdit* box, const QList<db::Host>& hosts)
     connect(m_box, &QLineEdit::textEdited, this, &HostAnswer::typed);
     connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
             [this](const QModelIndex& index) {
-                m_hostId = index.data(kIdRole).toInt();
-                m_pickedName = index.data(kNameRole).toString();
-                // The name alone, whichever way the pick was made (click, Enter, Tab).
-                m_box->setText(m_pickedName);
+                pickNamed(index.data(kIdRole).toInt(), index.data(kNameRole).toString());
             });
 }
 
@@ -40,9 +37,15 @@ qint32 HostAnswer::hostId() const {
 }
 
 void HostAnswer::pick(const db::Host& host) {
-    m_hostId = host.id;
-    m_pickedName = host.displayName();
-    m_box->setText(m_pickedName);
+    pickNamed(host.id, host.displayName());
+}
+
+void HostAnswer::pickNamed(qint32 id, const QString& name) {
+    m_hostId = id;
+    // The name alone, whichever way the pick was made (click, Enter, Tab); as the box keeps it,
+    // cut to the answer's column when longer, so that the pick still holds.
+    m_box->setText(name);
+    m_pickedName = m_box->text();
 }
 
 void HostAnswer::typed(const QString& text) {

@@ -27,6 +27,7 @@ public:
 
 private:
     void typed(const QString& text);
+    void pickNamed(qint32 id, const QString& name);
 
     QLineEdit* m_box;
     hosts::HostMatcher m_matcher;
