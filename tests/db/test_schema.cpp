@@ -191,9 +191,9 @@ TEST_F(SchemaTest, VersionZeroGetsBothTablesAndTheVersionRow) {
     ASSERT_EQ(check.outcome, db::DbOutcome::Ok) << check.error;
     EXPECT_TRUE(logHas(QStringLiteral("DBRequiredVer=1")));
     EXPECT_TRUE(logHas(QStringLiteral("DBVer=0")));
-    QStringList expected{QStringLiteral("Hosts"),          QStringLiteral("LabelTypes"),
-                         QStringLiteral("Labels"),         QStringLiteral("PredefinedList"),
-                         QStringLiteral("Settings"),       QStringLiteral("VisitHosts")};
+    QStringList expected{QStringLiteral("Hosts"),    QStringLiteral("LabelTypes"),
+                         QStringLiteral("Labels"),   QStringLiteral("PredefinedList"),
+                         QStringLiteral("Settings"), QStringLiteral("VisitHosts")};
     // A server keeps the site's pictures in a table of its own.
     if (test::TestsOnServer())
         expected << QStringLiteral("VisitPictures");
