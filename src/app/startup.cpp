@@ -30,6 +30,7 @@
 #include "foundation/programstate.h"
 #include "foundation/singleinstance.h"
 #include "foundation/stationfolder.h"
+#include "hosts/gui/hostswindow.h"
 #include "maintenance/gui/movetoserverwindow.h"
 #include "maintenance/gui/personaldatawindow.h"
 #include "maintenance/gui/restorewindow.h"
@@ -290,6 +291,8 @@ void RegisterStationWindows(WindowRegistry& registry, ServerWait* recovery) {
                             [](QWidget* owner, int) { return OpenMoveToServer(owner); });
     registry.registerWindow(StationWindow::ExpectedVisitors,
                             [](QWidget* owner, int) { return OpenExpectedVisitors(owner); });
+    registry.registerWindow(StationWindow::Hosts,
+                            [](QWidget* owner, int) { return OpenHosts(owner); });
 }
 
 bool BringDatabaseUpToDate() {

@@ -4,6 +4,7 @@
 #include "checkin/checkinnotice.h"
 #include "db/accessdatabase.h"
 #include "db/expectedvisits.h"
+#include "db/hosts.h"
 #include "db/visitpictures.h"
 #include "db/visitwrites.h"
 #include "devices/clock.h"
@@ -107,6 +108,11 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
                 return added.error;
             *badgeId = added.id;
             writeKey = added.writeKey;
+            // The visit keeps its host's key, stored with it or not at all.
+            if (entry.hostId > 0 && m_settings.hostQuestion >= 0) {
+                if (StationError e = db::LinkVisitHost(*badgeId, entry.hostId); e.isError())
+                    return e;
+            }
             if (m_expectedVisitId > 0) {
                 if (StationError e = db::MarkExpectedArrived(m_expectedVisitId, *badgeId, when);
                     e.isError())

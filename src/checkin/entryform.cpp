@@ -24,7 +24,7 @@ QString TrimSpaces(const QString& text) {
 
 namespace {
 
-QuestionPlan planQuestion(const QuestionSettings& q) {
+QuestionPlan planQuestion(const QuestionSettings& q, bool host) {
     QuestionPlan plan;
     plan.caption = q.Title;
     if (q.Printed)
@@ -32,7 +32,8 @@ QuestionPlan planQuestion(const QuestionSettings& q) {
     if (!q.Displayed)
         return plan;
     plan.labelShown = true;
-    if (TrimSpaces(q.Answers).isEmpty()) {
+    // A host question's box offers the directory's hosts as they are typed.
+    if (host || TrimSpaces(q.Answers).isEmpty()) {
         plan.control = AnswerControl::Text;
     } else {
         plan.control = AnswerControl::List;
@@ -52,8 +53,8 @@ EntryFormPlan PlanEntryForm(const LabelDataSettings& s) {
     plan.message = s.MessageBoard;
     plan.noNameEnabled = s.AllowNoName;
     plan.nameCaption = s.NameLabelPrefix + QStringLiteral(" Name:");
-    plan.questions[0] = planQuestion(s.questions[0]);
-    plan.questions[1] = planQuestion(s.questions[1]);
+    plan.questions[0] = planQuestion(s.questions[0], s.hostQuestion == 0);
+    plan.questions[1] = planQuestion(s.questions[1], s.hostQuestion == 1);
     plan.checkOutShown = s.IncludeCheckinAndCheckout;
     plan.windowCaption =
         QLatin1String(s.IncludeCheckinAndCheckout ? kCaptionCheckInOut : kCaptionCreateBadge);
@@ -104,6 +105,12 @@ EntryValidation ValidateEntry(const LabelDataSettings& s, const EntryValues& ent
         if (q.Required && entry.answerShown.at(i) && TrimSpaces(entry.answers.at(i)).isEmpty()) {
             result.message = QStringLiteral("You must enter a value for the ") + q.Title +
                              QStringLiteral(" field.");
+            return result;
+        }
+        if (s.hostQuestion == static_cast<int>(i) && !s.hostFreeText && entry.answerShown.at(i) &&
+            entry.hostId == 0 && !TrimSpaces(entry.answers.at(i)).isEmpty()) {
+            result.message = QStringLiteral("You must choose a host from the list for the ") +
+                             q.Title + QStringLiteral(" field.");
             return result;
         }
     }

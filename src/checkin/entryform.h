@@ -64,6 +64,8 @@ struct EntryValues {
     std::array<QString, 2> answers;
     // Whether that control is shown; a hidden one is never required.
     std::array<bool, 2> answerShown{false, false};
+    // The directory host picked for the label type's host question; 0 when none was picked.
+    qint32 hostId = 0;
 };
 
 struct EntryValidation {

@@ -1,5 +1,6 @@
 #include "checkin/labeldatasettings.h"
 
+#include "settings/settingsstore.h"
 #include "util/errorcodes.h"
 
 namespace zelkora {
@@ -50,7 +51,18 @@ LabelDataSettings ReadLabelDataSettings(const cVRAXSettings& s, int labelIndex) 
     d.WebCamMode = s.LabelWebCamMode(n);
     d.ScannerMode = s.LabelScannerMode(n);
     d.PrinterPaperSize = s.LabelPrinterPaperSize(n);
+    const int host = GetSetting(HostQuestionKey(n), QStringLiteral("0")).toInt();
+    d.hostQuestion = host == 1 || host == 2 ? host - 1 : -1;
+    d.hostFreeText = GetSetting(HostFreeTextKey(n), QStringLiteral("1")) != QLatin1String("0");
     return d;
+}
+
+QString HostQuestionKey(int labelNumber) {
+    return QStringLiteral("Label%1HostQuestion").arg(labelNumber);
+}
+
+QString HostFreeTextKey(int labelNumber) {
+    return QStringLiteral("Label%1HostFreeText").arg(labelNumber);
 }
 
 StationError LoadLabelDataSettings(int labelIndex, LabelDataSettings* result) {

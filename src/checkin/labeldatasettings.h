@@ -48,7 +48,17 @@ struct LabelDataSettings {
     qint16 WebCamMode = 0;  // 0 off, 1 required at check-in, 2 not required
     qint16 ScannerMode = 0; // as WebCamMode
     qint16 PrinterPaperSize = 0;
+    // The question (0 or 1) whose answer is a host of the directory, -1 for none; and whether a
+    // name not in the directory may be typed there instead.
+    int hostQuestion = -1;
+    bool hostFreeText = true;
 };
+
+// The settings store keys binding a question of label type `labelNumber` (1..7) to the host
+// directory: "Label<N>HostQuestion" ("0" none, "1" or "2" the question) and
+// "Label<N>HostFreeText" ("1" when a name not in the directory may be typed, the default).
+QString HostQuestionKey(int labelNumber);
+QString HostFreeTextKey(int labelNumber);
 
 // The modes of WebCamMode and ScannerMode.
 inline constexpr qint16 kDeviceOff = 0;

@@ -323,7 +323,7 @@ private:
         if (StationError e = RunSQLReturnRS(
                 QStringLiteral("SELECT (SELECT COUNT(*) FROM Settings WHERE Description = ?), "
                                "(SELECT COUNT(*) FROM Labels), (SELECT COUNT(*) FROM "
-                               "PredefinedList)"),
+                               "PredefinedList), (SELECT COUNT(*) FROM Hosts)"),
                 &found, {kMarker});
             e.isError())
             return e;
@@ -332,8 +332,10 @@ private:
                            "copied."),
             QStringLiteral("The server already holds visits; nothing was copied."),
             QStringLiteral("The server already holds registered cards; nothing was copied."),
+            // Another desk may have filled the site's host directory already.
+            QStringLiteral("The server already holds hosts; nothing was copied."),
         };
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             if (found.value(0, i).toLongLong() > 0) {
                 m_report.refused = true;
                 return failure(reasons[i]);

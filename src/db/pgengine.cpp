@@ -868,7 +868,7 @@ QList<SqlDialect::AddedIndex> PgDialect::addedIndexes() const {
 
 QList<SqlDialect::AddedIndex> PgDialect::addedTables() const {
     // The site's pictures: every desk reads them, and they go with their visit.
-    return {{QStringLiteral("VisitPictures"),
+    QList<AddedIndex> tables{{QStringLiteral("VisitPictures"),
              QStringLiteral("CREATE TABLE IF NOT EXISTS VisitPictures (VisitID integer NOT NULL "
                             "REFERENCES Labels (ID) ON DELETE CASCADE, FileName text NOT NULL, "
                             "Picture bytea NOT NULL, PRIMARY KEY (VisitID, FileName))")},
@@ -898,6 +898,9 @@ QList<SqlDialect::AddedIndex> PgDialect::addedTables() const {
                             "NOT NULL DEFAULT 0, NextAttempt varchar(19) COLLATE \"C\" NOT NULL, "
                             "LastError text, Created varchar(19) COLLATE \"C\" NOT NULL, Sent "
                             "varchar(19) COLLATE \"C\")")}};
+    // The host directory and each visit's host.
+    tables << hostTables();
+    return tables;
 }
 
 QString PgDialect::tableExistsQuery() const {

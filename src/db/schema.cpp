@@ -225,7 +225,15 @@ const QList<StationTable>& StationTables() {
              QStringLiteral("PredListID"),
              {QStringLiteral("PredListID"), QStringLiteral("FirstName"), QStringLiteral("LastName"),
               QStringLiteral("LabelTypeID"), QStringLiteral("RFCardID")}},
+            {QStringLiteral("Hosts"),
+             QStringLiteral("ID"),
+             {QStringLiteral("ID"), QStringLiteral("LastName"), QStringLiteral("FirstName"),
+              QStringLiteral("EMail"), QStringLiteral("Phone"), QStringLiteral("Department"),
+              QStringLiteral("Active"), QStringLiteral("Source"), QStringLiteral("ExternalID")}},
             {QStringLiteral("Labels"), QStringLiteral("ID"), labels},
+            {QStringLiteral("VisitHosts"),
+             QStringLiteral("VisitID"),
+             {QStringLiteral("VisitID"), QStringLiteral("HostID")}},
         };
     }();
     return tables;

@@ -60,6 +60,8 @@ public:
     // Tables added after version 1 on this engine alone, in the same way (the pictures of a
     // server's visits); the delivered schema has them.
     virtual QList<AddedIndex> addedTables() const { return {}; }
+    // The host directory and the host of each visit (db/hosts.h), on every engine.
+    QList<AddedIndex> hostTables() const;
     // A select returning a row when a table named by the one parameter exists.
     virtual QString tableExistsQuery() const { return {}; }
     // A select returning a row when an index named by the one parameter exists.

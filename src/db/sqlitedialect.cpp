@@ -243,7 +243,7 @@ QStringList SqliteDialect::replaceView(const QString& name, const QString& selec
 QList<SqlDialect::AddedIndex> SqliteDialect::addedTables() const {
     // The roll call at the muster point: one running at a time for every desk on the database
     // (the unique Running column holds a 1 only while it runs), and its snapshot of the people.
-    return {{QStringLiteral("RollCalls"),
+    QList<AddedIndex> tables{{QStringLiteral("RollCalls"),
              QStringLiteral("CREATE TABLE IF NOT EXISTS RollCalls (ID INTEGER PRIMARY KEY "
                             "AUTOINCREMENT, Token TEXT NOT NULL UNIQUE, Running INTEGER UNIQUE "
                             "CHECK (Running = 1), StartedAt TEXT NOT NULL, EndedAt TEXT, Drill "
@@ -264,11 +264,14 @@ QList<SqlDialect::AddedIndex> SqliteDialect::addedTables() const {
                             "AttachmentName text, Status varchar(10) NOT NULL, Attempts integer "
                             "NOT NULL DEFAULT 0, NextAttempt DATETIME NOT NULL, LastError text, "
                             "Created DATETIME NOT NULL, Sent DATETIME)")}};
-}
-
-QString SqliteDialect::tableExistsQuery() const {
-    return QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    // The host directory and each visit's host. The file enforces no references: a trigger
+    // takes a visit's host link with the visit, whichever routine deletes it.
+    tables << hostTables();
+    tables << AddedIndex{QStringLiteral("VisitHosts_WithVisit"),
+                         QStringLiteral("CREATE TRIGGER IF NOT EXISTS VisitHosts_WithVisit AFTER "
+                                        "DELETE ON Labels BEGIN DELETE FROM VisitHosts WHERE "
+                                        "VisitID = OLD.ID; END")};
+    return tables;
 }
 
 QList<SqlDialect::AddedIndex> SqliteDialect::addedIndexes() const {
@@ -288,6 +291,11 @@ QList<SqlDialect::AddedIndex> SqliteDialect::addedIndexes() const {
             {QStringLiteral("NoticeOutbox_VisitGone"),
              QStringLiteral("CREATE TRIGGER IF NOT EXISTS NoticeOutbox_VisitGone AFTER DELETE ON "
                             "Labels BEGIN DELETE FROM NoticeOutbox WHERE VisitID = old.ID; END")}};
+}
+
+QString SqliteDialect::tableExistsQuery() const {
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger') AND "
+                          "name = ? COLLATE NOCASE");
 }
 
 QString SqliteDialect::indexExistsQuery() const {

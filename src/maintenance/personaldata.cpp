@@ -2,6 +2,7 @@
 
 #include "db/accessdatabase.h"
 #include "db/engine.h"
+#include "db/hosts.h"
 #include "db/parameter.h"
 #include "db/sqldialect.h"
 #include "db/visitpictures.h"
@@ -192,7 +193,7 @@ StationError eraseOnServer(const PersonRecords& records, EraseCounts* done) {
     }
     const StationError kept = finishErasure(done);
     // Outside any transaction (VACUUM refuses to run in one): each statement commits on its own.
-    for (const char* table : {"Labels", "VisitPictures", "PredefinedList"}) {
+    for (const char* table : {"Labels", "VisitPictures", "VisitHosts", "PredefinedList"}) {
         if (StationError e = db::RunSQL(QStringLiteral("VACUUM ") + QLatin1String(table));
             e.isError())
             return e;
@@ -361,8 +362,9 @@ StationError FindPerson(const QString& name, const QString& card, PersonRecords*
     db::RecordSet rows;
     if (StationError e = db::RunSQLReturnRS(
             QStringLiteral("SELECT ID, TypeID, BadgeName, Name, LogInTime, LogOutTime, Field1, "
-                           "Field2, Field4, %1 AS Found FROM Labels WHERE %2 ORDER BY Found, ID "
-                           "LIMIT %3")
+                           "Field2, Field4, %1 AS Found, (SELECT HostID FROM VisitHosts WHERE "
+                           "VisitHosts.VisitID = Labels.ID) AS HostID FROM Labels WHERE %2 ORDER "
+                           "BY Found, ID LIMIT %3")
                 .arg(visitKind, conditions.join(QStringLiteral(" OR ")))
                 .arg(kPersonVisitLimit + 1),
             &rows, values);
@@ -374,6 +376,23 @@ StationError FindPerson(const QString& name, const QString& card, PersonRecords*
     QHash<qint64, QStringList> pictures;
     if (StationError e = db::PicturesOfVisits(ids, &pictures); e.isError())
         return e;
+    // The visits' hosts, each read once.
+    QHash<qint32, QString> hosts;
+    for (int row = 0; row < rows.rowCount() && row < kPersonVisitLimit; ++row) {
+        const qint32 hostId = rows.value(row, 10).toInt();
+        if (hostId == 0 || hosts.contains(hostId))
+            continue;
+        std::optional<db::Host> host;
+        if (StationError e = db::FindHost(hostId, &host); e.isError())
+            return e;
+        QString named;
+        if (host) {
+            named = host->displayName();
+            if (!host->eMail.isEmpty())
+                named += QStringLiteral(" <") + host->eMail + QLatin1Char('>');
+        }
+        hosts.insert(hostId, named);
+    }
     for (int row = 0; row < rows.rowCount() && row < kPersonVisitLimit; ++row) {
         PersonVisit visit;
         visit.id = rows.value(row, 0).toLongLong();
@@ -386,6 +405,7 @@ StationError FindPerson(const QString& name, const QString& card, PersonRecords*
         visit.info2 = text(rows.value(row, 7));
         visit.card = text(rows.value(row, 8));
         visit.match = matchOf(rows.value(row, 9));
+        visit.host = hosts.value(rows.value(row, 10).toInt());
         visit.ticked = tickedByDefault(visit.match);
         // A file of another person under this ID (from before a restore, say) is never theirs.
         visit.pictures = db::PicturesBelongingTo(pictures.value(visit.id), visit.id, visit.name);
@@ -469,15 +489,15 @@ StationError ExportPerson(const PersonRecords& records, const QString& chosen, c
     if (!MakePrivateFolders(partial + QStringLiteral("/pictures"), &why))
         return fail(why);
 
-    QList<QStringList> visitRows{{QStringLiteral("ID"), QStringLiteral("Label type"),
-                                  QStringLiteral("Badge title"), QStringLiteral("Name"),
-                                  QStringLiteral("Checked in"), QStringLiteral("Checked out"),
-                                  QStringLiteral("Info 1"), QStringLiteral("Info 2"),
-                                  QStringLiteral("Card"), QStringLiteral("Pictures")}};
+    QList<QStringList> visitRows{
+        {QStringLiteral("ID"), QStringLiteral("Label type"), QStringLiteral("Badge title"),
+         QStringLiteral("Name"), QStringLiteral("Checked in"), QStringLiteral("Checked out"),
+         QStringLiteral("Info 1"), QStringLiteral("Info 2"), QStringLiteral("Card"),
+         QStringLiteral("Pictures"), QStringLiteral("Host")}};
     for (const PersonVisit& v : records.visits)
         visitRows.append({QString::number(v.id), QString::number(v.typeId + 1), v.badgeName, v.name,
                           v.logIn, v.logOut, v.info1, v.info2, v.card,
-                          v.pictures.join(QStringLiteral(", "))});
+                          v.pictures.join(QStringLiteral(", ")), v.host});
     if (!writePrivate(partial + QStringLiteral("/visits.txt"), lines(visitRows), &why))
         return fail(why);
 

@@ -37,6 +37,7 @@ struct PersonVisit {
     QString info2;
     QString card;
     QStringList pictures; // picture names (db/visitpictures.h)
+    QString host;         // the directory host the visit was for: "name <e-mail>"; empty for none
     PersonMatch match = PersonMatch::Exact;
     bool ticked = false; // picked for export and erasure
 };

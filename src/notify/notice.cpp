@@ -1,5 +1,6 @@
 #include "notify/notice.h"
 
+#include "db/hosts.h"
 #include "notify/outbox.h"
 #include "settings/settingsstore.h"
 #include "util/product.h"
@@ -195,9 +196,14 @@ std::optional<NoticeRecipient> RecipientOfVisit(qint32 visitId) {
         const QMutexLocker lock(&g_lookupMutex);
         lookup = g_lookup;
     }
-    if (!lookup)
+    if (lookup)
+        return lookup(visitId);
+    // The host directory: the host the visit was linked to at check-in (one without an address
+    // is still announced by the webhook).
+    std::optional<db::VisitHost> host;
+    if (db::FindVisitHost(visitId, &host).isError() || !host)
         return std::nullopt;
-    return lookup(visitId);
+    return NoticeRecipient{host->name, host->eMail.trimmed()};
 }
 
 StationError QueueVisitNotices(const NoticeSettings& settings, const VisitFacts& facts,

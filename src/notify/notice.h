@@ -97,8 +97,8 @@ QString FillTemplate(const QString& text, const VisitFacts& facts,
 QByteArray WebhookPayload(WebhookFormat format, const QString& subject, const QString& body,
                           const VisitFacts& facts, const NoticeRecipient& recipient);
 
-// The host of a visit, asked of the host directory; none until one is wired in, so nothing is
-// queued. Replaceable for the directory and for tests (an empty function restores "none").
+// The host of a visit: by default the host directory's host linked to the visit, when it has an
+// e-mail address. Replaceable for tests (an empty function restores the directory).
 using RecipientLookup = std::function<std::optional<NoticeRecipient>(qint32 visitId)>;
 void SetRecipientLookup(RecipientLookup lookup);
 std::optional<NoticeRecipient> RecipientOfVisit(qint32 visitId);

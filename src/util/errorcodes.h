@@ -45,6 +45,7 @@ inline constexpr long kErrServerTls = 3154;     // no agreement on an encrypted 
 inline constexpr long kErrInDoubt = 3155;       // COMMIT's answer lost: stored or not is unknown
 inline constexpr long kErrVisitClosed = 3156;   // the visit was closed by another desk first
 inline constexpr long kErrExpectedTaken = 3157; // the expected visit is no longer awaited
+inline constexpr long kErrDirectory = 3161;     // the staff directory (LDAP) refused or failed
 
 // ---- Backups, restores and other work on the whole database ------------------------------------
 

@@ -55,13 +55,14 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
     control.progress = [&progress](const db::MigrationProgress& p) { progress << p; };
     const db::MigrationReport report = db::MigrateToServer(databasePath(), m_server, control);
     ASSERT_FALSE(report.error.isError()) << report.error << report.lines.join(u'\n').toStdString();
-    ASSERT_EQ(report.lines.size(), 6);
+    // A line for each table (the host directory's two among them), the pictures and the end.
+    ASSERT_EQ(report.lines.size(), 8);
     for (const QString& line : report.lines)
         EXPECT_FALSE(line.contains(QStringLiteral("DIFFERENT"))) << line.toStdString();
-    EXPECT_TRUE(report.lines.at(3).startsWith(QStringLiteral("Labels: 24 rows")))
-        << report.lines.at(3).toStdString();
+    EXPECT_TRUE(report.lines.at(4).startsWith(QStringLiteral("Labels: 24 rows")))
+        << report.lines.at(4).toStdString();
     // The pictures are compared like a table; what was left out is counted.
-    ASSERT_EQ(report.checks.size(), 5);
+    ASSERT_EQ(report.checks.size(), 7);
     EXPECT_EQ(report.checks.last().table, QStringLiteral("VisitPictures"));
     EXPECT_EQ(report.checks.last().fileRows, 3);
     EXPECT_TRUE(report.checks.last().same());
@@ -84,8 +85,9 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
             tables << progress.at(i).table;
     }
     EXPECT_EQ(tables.join(u' '),
-              QStringLiteral("LabelTypes Settings PredefinedList Labels VisitPictures "
-                             "LabelTypes Settings PredefinedList Labels VisitPictures"));
+              QStringLiteral("LabelTypes Settings PredefinedList Hosts Labels VisitHosts "
+                             "VisitPictures LabelTypes Settings PredefinedList Hosts Labels "
+                             "VisitHosts VisitPictures"));
 
     // The server is in force: the rows are there with their IDs.
     EXPECT_EQ(db::CurrentEngine(), db::Engine::Postgres);
@@ -229,6 +231,8 @@ TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
                        "'Visitor', 'Elsewhere', '2024-03-01 08:00:00')");
     const QString card = QStringLiteral("INSERT INTO PredefinedList (LabelTypeID, LastName, "
                                         "FirstName, RFCardID) VALUES (1, 'Hopper', 'Grace', '42')");
+    const QString host = QStringLiteral("INSERT INTO Hosts (LastName, Source) VALUES ('Lamarr', "
+                                        "'ldap')");
     const struct {
         const char* name;
         QString onServer; // what another desk stored there
@@ -238,13 +242,15 @@ TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
     } cases[] = {
         {"server with visits", visit, m_server, true, "holds visits"},
         {"server with cards only", card, m_server, true, "holds registered cards"},
+        {"server with hosts only", host, m_server, true, "holds hosts"},
         {"unreachable", QString(), nowhere, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         db::UseServer(m_server);
-        for (const QString& sql : {QStringLiteral("DELETE FROM Labels"),
-                                   QStringLiteral("DELETE FROM PredefinedList"), c.onServer}) {
+        for (const QString& sql :
+             {QStringLiteral("DELETE FROM Labels"), QStringLiteral("DELETE FROM PredefinedList"),
+              QStringLiteral("DELETE FROM Hosts"), c.onServer}) {
             if (!sql.isEmpty()) {
                 ASSERT_FALSE(db::RunSQL(sql).isError()) << sql.toStdString();
             }
@@ -264,7 +270,8 @@ TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
 
         db::UseServer(m_server);
         ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT (SELECT COUNT(*) FROM Labels) + "
-                                                       "(SELECT COUNT(*) FROM PredefinedList)"),
+                                                       "(SELECT COUNT(*) FROM PredefinedList) + "
+                                                       "(SELECT COUNT(*) FROM Hosts)"),
                                         &rows)
                          .isError());
         EXPECT_EQ(rows.value(0, 0).toInt(), c.onServer.isEmpty() ? 0 : 1);

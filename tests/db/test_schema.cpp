@@ -88,10 +88,11 @@ TEST_F(SchemaTest, DeliveredDatabaseIsPrivateJournaledAndComplete) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(rawColumn(QStringLiteral("PRAGMA journal_mode")).value(0).toString(),
               QStringLiteral("wal"));
-    // The roll call's, expected visits' and notices' tables come with every database.
-    EXPECT_EQ(tables(), lowered({QStringLiteral("ExpectedVisits"), QStringLiteral("LabelTypes"),
-                                 QStringLiteral("Labels"), QStringLiteral("NoticeOutbox"),
-                                 QStringLiteral("RollCallPeople"), QStringLiteral("RollCalls")}));
+    // The roll call's, expected visits', notices' and hosts' tables come with every database.
+    EXPECT_EQ(tables(), lowered({QStringLiteral("ExpectedVisits"), QStringLiteral("Hosts"),
+                                 QStringLiteral("LabelTypes"), QStringLiteral("Labels"),
+                                 QStringLiteral("NoticeOutbox"), QStringLiteral("RollCallPeople"),
+                                 QStringLiteral("RollCalls"), QStringLiteral("VisitHosts")}));
     RecordSet buttons;
     ASSERT_FALSE(db::RunSPReturnRS(QStringLiteral("qButtons"), {}, &buttons).isError());
     QStringList titles;
@@ -193,11 +194,11 @@ TEST_F(SchemaTest, VersionZeroGetsBothTablesAndTheVersionRow) {
     ASSERT_EQ(check.outcome, db::DbOutcome::Ok) << check.error;
     EXPECT_TRUE(logHas(QStringLiteral("DBRequiredVer=1")));
     EXPECT_TRUE(logHas(QStringLiteral("DBVer=0")));
-    QStringList expected{QStringLiteral("ExpectedVisits"), QStringLiteral("LabelTypes"),
-                         QStringLiteral("Labels"),         QStringLiteral("NoticeOutbox"),
-                         QStringLiteral("PredefinedList"), QStringLiteral("RollCallPeople"),
-                         QStringLiteral("RollCalls"),
-                         QStringLiteral("Settings")};
+    QStringList expected{QStringLiteral("ExpectedVisits"), QStringLiteral("Hosts"),
+                         QStringLiteral("LabelTypes"),     QStringLiteral("Labels"),
+                         QStringLiteral("NoticeOutbox"),   QStringLiteral("PredefinedList"),
+                         QStringLiteral("RollCallPeople"), QStringLiteral("RollCalls"),
+                         QStringLiteral("Settings"),       QStringLiteral("VisitHosts")};
     // A server keeps the site's pictures in a table of its own.
     if (test::TestsOnServer())
         expected << QStringLiteral("VisitPictures");

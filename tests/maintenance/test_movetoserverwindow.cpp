@@ -79,12 +79,12 @@ TEST_F(MoveToServerWindowTest, MovesTheFileComparesBothSidesAndRefusesASecondMov
     EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("cmdMove"))->isEnabled());
     // Both sides of every table shown: the visits' rows and checksums alike.
     const auto* report = window.findChild<QTableWidget*>(QStringLiteral("grdReport"));
-    ASSERT_EQ(report->rowCount(), 5); // the pictures last
-    EXPECT_EQ(report->item(3, 0)->text(), QStringLiteral("Labels"));
-    EXPECT_EQ(report->item(3, 1)->text(), QStringLiteral("12"));
-    EXPECT_EQ(report->item(3, 2)->text(), QStringLiteral("12"));
-    EXPECT_EQ(report->item(3, 3)->text().size(), 32);
-    EXPECT_EQ(report->item(3, 3)->text(), report->item(3, 4)->text());
+    ASSERT_EQ(report->rowCount(), 7); // the pictures last
+    EXPECT_EQ(report->item(4, 0)->text(), QStringLiteral("Labels"));
+    EXPECT_EQ(report->item(4, 1)->text(), QStringLiteral("12"));
+    EXPECT_EQ(report->item(4, 2)->text(), QStringLiteral("12"));
+    EXPECT_EQ(report->item(4, 3)->text().size(), 32);
+    EXPECT_EQ(report->item(4, 3)->text(), report->item(4, 4)->text());
     // The station goes on with the server its settings name.
     EXPECT_EQ(db::CurrentEngine(), db::Engine::Postgres);
     EXPECT_EQ(db::CurrentServer().describe(), db::DatabaseSettings().describe());

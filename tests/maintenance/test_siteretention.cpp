@@ -279,7 +279,7 @@ TEST_F(SiteRetentionTest, ErasureRemovesThePersonsVisitsCardsAndPicturesAndNothi
             "SELECT relname FROM pg_stat_user_tables WHERE last_vacuum IS NOT NULL ORDER BY 1"));
         EXPECT_EQ(vacuumed,
                   (QVariantList{QStringLiteral("labels"), QStringLiteral("predefinedlist"),
-                                QStringLiteral("visitpictures")}));
+                                QStringLiteral("visithosts"), QStringLiteral("visitpictures")}));
     }
 }
 

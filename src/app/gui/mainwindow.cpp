@@ -214,6 +214,10 @@ void MainWindow::buildMenus() {
             [this] { openUtility(StationWindow::PersonalData); });
     connect(m_utilitiesMoveToServer, &QAction::triggered, this,
             [this] { openUtility(StationWindow::MoveToServer); });
+    m_utilitiesHosts = utilities->addAction(QStringLiteral("&Hosts..."));
+    m_utilitiesHosts->setObjectName(QStringLiteral("mnuUtilitiesHosts"));
+    connect(m_utilitiesHosts, &QAction::triggered, this,
+            [this] { openUtility(StationWindow::Hosts); });
     // Offered while the station still opens with the built-in password, the same everywhere.
     m_utilitiesSetPassword = utilities->addAction(QStringLiteral("Set Administrator &Password..."));
     m_utilitiesSetPassword->setObjectName(QStringLiteral("mnuUtilitiesSetPassword"));
@@ -248,6 +252,7 @@ void MainWindow::refreshWindowAvailability() {
     m_utilitiesRestore->setEnabled(available(StationWindow::RestoreBackup));
     m_utilitiesPersonal->setEnabled(available(StationWindow::PersonalData));
     m_utilitiesMoveToServer->setEnabled(available(StationWindow::MoveToServer));
+    m_utilitiesHosts->setEnabled(available(StationWindow::Hosts));
 }
 
 QString MainWindow::buttonTitle(int index) const {

@@ -153,6 +153,7 @@ private:
     QAction* m_utilitiesReports = nullptr;
     QAction* m_utilitiesRestore = nullptr;
     QAction* m_utilitiesPersonal = nullptr;
+    QAction* m_utilitiesHosts = nullptr;
     QAction* m_utilitiesMoveToServer = nullptr;
     QAction* m_utilitiesSetPassword = nullptr;
     QAction* m_helpFaq = nullptr;

@@ -21,8 +21,9 @@ enum class StationWindow {
     PersonalData,     // frmPersonalData: one person's data, exported or erased
     MoveToServer,     // the station's file moved to the server (settings/gui/movetoserverwindow.h)
     ExpectedVisitors, // the expected visitors (expected/gui/expectedvisitorswindow.h)
+    Hosts,            // frmHosts: the host directory (hosts/gui/hostswindow.h)
 };
-inline constexpr int kStationWindowCount = 9;
+inline constexpr int kStationWindowCount = 10;
 
 // How the home screen reaches the windows it opens, without knowing their classes.
 class WindowOpener {

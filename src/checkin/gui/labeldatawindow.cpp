@@ -2,6 +2,7 @@
 
 #include "capture/startcapture.h"
 #include "checkin/gui/checkinmessages.h"
+#include "checkin/gui/hostanswer.h"
 #include "controls/fitfield/autosizetextbox.h"
 #include "devices/clock.h"
 #include "foundation/log.h"
@@ -358,6 +359,8 @@ StationError LabelDataWindow::InitLabelData(int labelIndex) {
     EntryFormPlan plan = PlanEntryForm(m_settings);
     plan.names = ExpectedNamesFirst(plan.names, labelIndex, Clock::current().now().date());
     fillControls(plan);
+    if (StationError e = attachHostAnswer(); e.isError())
+        return e;
     if (m_settings.WebCamMode != kDeviceOff)
         capture::StartCapture(*m_camera);
     updateTakePicture();
@@ -653,7 +656,20 @@ EntryValues LabelDataWindow::entryValues() const {
             control == AnswerControl::Text ? texts[i]->text() : lists[i]->currentText();
         v.answerShown.at(i) = control != AnswerControl::Hidden;
     }
+    v.hostId = m_hostAnswer ? m_hostAnswer->hostId() : 0;
     return v;
+}
+
+StationError LabelDataWindow::attachHostAnswer() {
+    const int question = m_settings.hostQuestion;
+    if (question < 0 ||
+        m_answerControls.at(static_cast<std::size_t>(question)) == AnswerControl::Hidden)
+        return {};
+    QList<db::Host> hosts;
+    if (StationError e = db::ListHosts(true, &hosts); e.isError())
+        return e;
+    m_hostAnswer = new HostAnswer(question == 0 ? txtInfo1Answer : txtInfo2Answer, hosts);
+    return {};
 }
 
 void LabelDataWindow::commitClicked(bool checkOut) {

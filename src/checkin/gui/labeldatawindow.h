@@ -23,6 +23,8 @@ class QToolButton;
 
 namespace zelkora {
 
+class HostAnswer;
+
 namespace controls {
 class AutoSizeTextbox;
 }
@@ -52,6 +54,8 @@ public:
     bool idScanned() const { return m_gate && m_gate->idScanned(); }
     const LabelDataLayout& layoutResult() const { return m_layout; }
     const CheckInCommit* checkInCommit() const { return m_commit.get(); }
+    // The type-ahead of the label type's host question; null when it has none.
+    HostAnswer* hostAnswer() const { return m_hostAnswer; }
     // What the window says of the label type's printer before Check In; empty while it is well
     // or not known yet.
     QString printerNotice() const;
@@ -94,6 +98,8 @@ private:
     void shutDownDevices();
 
     EntryValues entryValues() const;
+    // Makes the host question's box the directory's type-ahead, when the label type has one.
+    StationError attachHostAnswer();
 
     CheckInServices m_services;
     std::unique_ptr<capture::FrameSource> m_camera;
@@ -104,6 +110,7 @@ private:
     std::unique_ptr<CheckInCommit> m_commit;
     LabelDataLayout m_layout;
     std::array<AnswerControl, 2> m_answerControls{AnswerControl::Hidden, AnswerControl::Hidden};
+    HostAnswer* m_hostAnswer = nullptr; // owned by its answer box
     bool m_scannerReady = false;
     bool m_locked = false;
     bool m_closed = false;
