@@ -109,8 +109,11 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
             *badgeId = added.id;
             writeKey = added.writeKey;
             // The visit keeps its host's key, stored with it or not at all.
-            if (entry.hostId > 0 && m_settings.hostQuestion >= 0) {
-                if (StationError e = db::LinkVisitHost(*badgeId, entry.hostId); e.isError())
+            const qint32 hostId = entry.hostId > 0 && m_settings.hostQuestion >= 0
+                                      ? entry.hostId
+                                      : (m_expectedVisitId > 0 ? m_expectedHostId : 0);
+            if (hostId > 0) {
+                if (StationError e = db::LinkVisitHost(*badgeId, hostId); e.isError())
                     return e;
             }
             if (m_expectedVisitId > 0) {

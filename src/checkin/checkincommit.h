@@ -81,6 +81,8 @@ public:
     // Check In of an expected visitor: the visit is stored and expected visit `id` marked
     // arrived in one transaction, and a code already taken stores nothing.
     void setExpectedVisit(qint32 id) { m_expectedVisitId = id; }
+    // The host the expected visit names (0: none): the visit's host when the form picked none.
+    void setExpectedHost(qint32 hostId) { m_expectedHostId = hostId; }
 
     // Runs the commit for Check In (`checkOut` false) or Check Out with what the window holds.
     Outcome run(bool checkOut, const EntryValues& entry, const EntryPictures& pictures);
@@ -154,6 +156,7 @@ private:
     // The key of a visit whose COMMIT went unanswered and whose fate is not known yet.
     QString m_unansweredKey;
     qint32 m_expectedVisitId = 0;
+    qint32 m_expectedHostId = 0;
 };
 
 // What the desk is told when a run failed (Outcome::Failed): the cause is in the log.

@@ -1,6 +1,8 @@
 #include "expected/invitation.h"
 
 #include "expected/visitcodes.h"
+#include "notify/outbox.h"
+#include "settings/settingsstore.h"
 #include "util/errorcodes.h"
 
 #include <QLocale>
@@ -129,6 +131,29 @@ QByteArray InvitationMessage(const Invitation& invitation, const QString& sender
          QByteArray(kInvitationImageName) + "\"\r\n\r\n" + base64Lines(invitation.qrPng);
     m += "--" + mixed + "--\r\n";
     return m;
+}
+
+StationError QueueInvitation(const db::ExpectedVisit& visit, const QDateTime& now, bool* queued) {
+    *queued = false;
+    if (visit.email.trimmed().isEmpty())
+        return {};
+    Invitation invitation;
+    if (StationError e =
+            BuildInvitation(visit, GetSetting(QLatin1String(kInvitationAddressSetting)), &invitation);
+        e.isError())
+        return e;
+    notify::NewNotice notice;
+    notice.kind = QLatin1String(notify::kKindEmail);
+    notice.recipient = invitation.to;
+    notice.recipientName = visit.fullName();
+    notice.subject = invitation.subject;
+    notice.body = invitation.text;
+    notice.attachment = invitation.qrPng;
+    notice.attachmentName = QLatin1String(kInvitationImageName);
+    if (StationError e = notify::AddNotice(notice, now); e.isError())
+        return e;
+    *queued = true;
+    return {};
 }
 
 } // namespace zelkora::expected

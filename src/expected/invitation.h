@@ -4,6 +4,7 @@
 #include "util/error.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace zelkora::expected {
@@ -33,5 +34,10 @@ StationError BuildInvitation(const db::ExpectedVisit& visit, const QString& addr
 // The invitation as an e-mail message file (.eml, MIME): text and HTML alternatives with the QR
 // image inline and attached, from `sender`.
 QByteArray InvitationMessage(const Invitation& invitation, const QString& sender);
+
+// Queues the invitation of `visit` in the outbox of notices (the background sender mails it, the
+// QR image attached), with this desk's address text. Nothing when the visit has no e-mail
+// address (`queued` false).
+StationError QueueInvitation(const db::ExpectedVisit& visit, const QDateTime& now, bool* queued);
 
 } // namespace zelkora::expected

@@ -162,7 +162,11 @@ QByteArray ComposeMail(const MailServer& server, const OutgoingMail& mail, const
     QString file = oneLine(mail.attachmentName);
     file.remove(QLatin1Char('"'));
     m += "--" + boundary + kCrLf;
-    m += "Content-Type: image/jpeg" + kCrLf;
+    // The visitor's photo is a JPEG; an invitation's code is a PNG.
+    m += QByteArray(file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
+                        ? "Content-Type: image/png"
+                        : "Content-Type: image/jpeg") +
+         kCrLf;
     m += "Content-Transfer-Encoding: base64" + kCrLf;
     m += "Content-Disposition: attachment; filename=\"" + headerText(file) + '"' + kCrLf + kCrLf;
     m += wrapped(mail.attachment.toBase64());

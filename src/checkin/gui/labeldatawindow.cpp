@@ -728,7 +728,14 @@ void LabelDataWindow::applyPrefill(const EntryPrefill& prefill) {
         else if (m_answerControls.at(i) == AnswerControl::List)
             lists[i]->setCurrentIndex(lists[i]->findText(answer, Qt::MatchFixedString));
     }
+    // The expected visit's host, picked in the host question as the desk would pick it.
+    if (m_hostAnswer && prefill.hostId.isValid()) {
+        std::optional<db::Host> host;
+        if (!db::FindHost(prefill.hostId.toInt(), &host).isError() && host && host->active)
+            m_hostAnswer->pick(*host);
+    }
     m_commit->setExpectedVisit(prefill.expectedVisitId);
+    m_commit->setExpectedHost(prefill.hostId.isValid() ? prefill.hostId.toInt() : 0);
     // Once the window runs, so a refused entry or a failed print is told over it.
     if (prefill.commitAtOnce && m_gate->enabled())
         QTimer::singleShot(0, this, [this] { commitClicked(false); });

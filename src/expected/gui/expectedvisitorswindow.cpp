@@ -1,6 +1,7 @@
 #include "expected/gui/expectedvisitorswindow.h"
 
 #include "cards/cardswipe.h"
+#include "db/hosts.h"
 #include "devices/clock.h"
 #include "devices/prompter.h"
 #include "expected/expectedday.h"
@@ -240,14 +241,38 @@ void ExpectedVisitorsWindow::addVisit() {
     visit = dialog.visit();
     visit.code = expected::NewVisitCode();
     visit.created = Clock::current().now();
+    linkDirectoryHost(&visit);
     if (StationError e = db::AddExpectedVisit(&visit); e.isError()) {
         ShowFailure(QStringLiteral("The expected visitor was not added."), e,
                     QLatin1String(kTitle));
         return;
     }
     WriteLog(QStringLiteral("Expected visit %1 added.").arg(visit.id));
+    invite(visit);
     if (StationError e = refresh(); e.isError())
         ShowFailure(QStringLiteral("The expected visitors could not be read."), e);
+}
+
+void ExpectedVisitorsWindow::linkDirectoryHost(db::ExpectedVisit* visit) {
+    // A host named by an address the directory knows is that host: the arrival tells them.
+    if (visit->hostId.isValid() || visit->hostEMail.isEmpty())
+        return;
+    qint32 id = 0;
+    if (!db::FindHostByEMail(visit->hostEMail, &id).isError() && id > 0)
+        visit->hostId = id;
+}
+
+void ExpectedVisitorsWindow::invite(const db::ExpectedVisit& visit) {
+    // The visit stays stored when its invitation cannot be queued; the desk can save it instead.
+    bool queued = false;
+    if (StationError e = expected::QueueInvitation(visit, Clock::current().now(), &queued);
+        e.isError()) {
+        ShowFailure(QStringLiteral("The invitation to %1 was not queued.").arg(visit.fullName()), e,
+                    QLatin1String(kTitle));
+        return;
+    }
+    if (queued)
+        WriteLog(QStringLiteral("Invitation of expected visit %1 queued.").arg(visit.id));
 }
 
 void ExpectedVisitorsWindow::editVisit() {
@@ -321,12 +346,14 @@ void ExpectedVisitorsWindow::importFile(const QString& path, bool calendar) {
     for (db::ExpectedVisit& visit : result.visits) {
         visit.code = expected::NewVisitCode();
         visit.created = Clock::current().now();
+        linkDirectoryHost(&visit);
         if (StationError e = db::AddExpectedVisit(&visit); e.isError()) {
             result.skipped
                 << QStringLiteral("%1: not stored (%2).").arg(visit.fullName(), e.description);
             continue;
         }
         ++added;
+        invite(visit);
     }
     WriteLog(QStringLiteral("Expected visitors imported: %1 added, %2 skipped.")
                  .arg(added)

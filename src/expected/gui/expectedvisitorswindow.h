@@ -35,6 +35,10 @@ public:
     // The buttons' work on the selected visit, or on a file chosen by the caller.
     void addVisit();
     void editVisit();
+    // Queues the invitation of a newly added visit that has an e-mail address.
+    void invite(const db::ExpectedVisit& visit);
+    // The directory's host whose address the visit names, when the desk typed the host.
+    void linkDirectoryHost(db::ExpectedVisit* visit);
     void cancelVisit();
     void importFile(const QString& path, bool calendar);
     void saveInvitation(const QString& folder);
