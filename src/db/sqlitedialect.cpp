@@ -243,27 +243,28 @@ QStringList SqliteDialect::replaceView(const QString& name, const QString& selec
 QList<SqlDialect::AddedIndex> SqliteDialect::addedTables() const {
     // The roll call at the muster point: one running at a time for every desk on the database
     // (the unique Running column holds a 1 only while it runs), and its snapshot of the people.
-    QList<AddedIndex> tables{{QStringLiteral("RollCalls"),
-             QStringLiteral("CREATE TABLE IF NOT EXISTS RollCalls (ID INTEGER PRIMARY KEY "
-                            "AUTOINCREMENT, Token TEXT NOT NULL UNIQUE, Running INTEGER UNIQUE "
-                            "CHECK (Running = 1), StartedAt TEXT NOT NULL, EndedAt TEXT, Drill "
-                            "INTEGER NOT NULL DEFAULT 0, StartedBy TEXT NOT NULL, EndedBy TEXT, "
-                            "Version INTEGER NOT NULL DEFAULT 0)")},
-            {QStringLiteral("RollCallPeople"),
-             QStringLiteral("CREATE TABLE IF NOT EXISTS RollCallPeople (RollCallID INTEGER NOT "
-                            "NULL REFERENCES RollCalls (ID) ON DELETE CASCADE, VisitID INTEGER "
-                            "NOT NULL, Section INTEGER NOT NULL, TypeID INTEGER, Name TEXT, "
-                            "CheckIn TEXT, CheckOut TEXT, Info1 TEXT, Info2 TEXT, Card TEXT, "
-                            "MarkedBy TEXT, MarkedAt TEXT, PRIMARY KEY (RollCallID, VisitID))")},
-            {QStringLiteral("ExpectedVisits"), CreateExpectedVisitsTable(*this)},
-            // The outbox of notices to hosts.
-            {QStringLiteral("NoticeOutbox"),
-             QStringLiteral("CREATE TABLE IF NOT EXISTS NoticeOutbox (ID INTEGER PRIMARY KEY "
-                            "AUTOINCREMENT, VisitID integer, Kind varchar(10) NOT NULL, Recipient "
-                            "text, RecipientName text, Subject text, Body text, Attachment blob, "
-                            "AttachmentName text, Status varchar(10) NOT NULL, Attempts integer "
-                            "NOT NULL DEFAULT 0, NextAttempt DATETIME NOT NULL, LastError text, "
-                            "Created DATETIME NOT NULL, Sent DATETIME)")}};
+    QList<AddedIndex> tables{
+        {QStringLiteral("RollCalls"),
+         QStringLiteral("CREATE TABLE IF NOT EXISTS RollCalls (ID INTEGER PRIMARY KEY "
+                        "AUTOINCREMENT, Token TEXT NOT NULL UNIQUE, Running INTEGER UNIQUE "
+                        "CHECK (Running = 1), StartedAt TEXT NOT NULL, EndedAt TEXT, Drill "
+                        "INTEGER NOT NULL DEFAULT 0, StartedBy TEXT NOT NULL, EndedBy TEXT, "
+                        "Version INTEGER NOT NULL DEFAULT 0)")},
+        {QStringLiteral("RollCallPeople"),
+         QStringLiteral("CREATE TABLE IF NOT EXISTS RollCallPeople (RollCallID INTEGER NOT "
+                        "NULL REFERENCES RollCalls (ID) ON DELETE CASCADE, VisitID INTEGER "
+                        "NOT NULL, Section INTEGER NOT NULL, TypeID INTEGER, Name TEXT, "
+                        "CheckIn TEXT, CheckOut TEXT, Info1 TEXT, Info2 TEXT, Card TEXT, "
+                        "MarkedBy TEXT, MarkedAt TEXT, PRIMARY KEY (RollCallID, VisitID))")},
+        {QStringLiteral("ExpectedVisits"), CreateExpectedVisitsTable(*this)},
+        // The outbox of notices to hosts.
+        {QStringLiteral("NoticeOutbox"),
+         QStringLiteral("CREATE TABLE IF NOT EXISTS NoticeOutbox (ID INTEGER PRIMARY KEY "
+                        "AUTOINCREMENT, VisitID integer, Kind varchar(10) NOT NULL, Recipient "
+                        "text, RecipientName text, Subject text, Body text, Attachment blob, "
+                        "AttachmentName text, Status varchar(10) NOT NULL, Attempts integer "
+                        "NOT NULL DEFAULT 0, NextAttempt DATETIME NOT NULL, LastError text, "
+                        "Created DATETIME NOT NULL, Sent DATETIME)")}};
     // The host directory and each visit's host. The file enforces no references: a trigger
     // takes a visit's host link with the visit, whichever routine deletes it.
     tables << hostTables();

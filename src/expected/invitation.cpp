@@ -138,8 +138,8 @@ StationError QueueInvitation(const db::ExpectedVisit& visit, const QDateTime& no
     if (visit.email.trimmed().isEmpty())
         return {};
     Invitation invitation;
-    if (StationError e =
-            BuildInvitation(visit, GetSetting(QLatin1String(kInvitationAddressSetting)), &invitation);
+    if (StationError e = BuildInvitation(
+            visit, GetSetting(QLatin1String(kInvitationAddressSetting)), &invitation);
         e.isError())
         return e;
     notify::NewNotice notice;
