@@ -1,6 +1,7 @@
 // Check-ins in a burst with hosts' notices on and off: the desk's time per check-in each way, and
 // how long each notice took from its check-in to the loopback mail server's acceptance.
-//   bench_notify [--visits N] [--reps N] [--photo]
+//   bench_notify [--visits N] [--burst N] [--reps N] [--photo]
+// --visits is the number of visits already in the database; --burst the check-ins of a burst.
 #include "benchsupport.h"
 #include "checkin/checkincommit.h"
 #include "notify/notice.h"
@@ -75,10 +76,25 @@ int main(int argc, char** argv) {
     const QCommandLineOption photo(
         QStringLiteral("photo"),
         QStringLiteral("Each visit has a 640x480 photo the notice carries."));
-    const RunOptions options = parseRunOptions(
-        app, QStringLiteral("Check-ins with hosts' notices on and off."), 200, 3, {photo});
+    const QCommandLineOption burstOption(QStringLiteral("burst"),
+                                         QStringLiteral("Check-ins in each burst."),
+                                         QStringLiteral("N"), QStringLiteral("200"));
+    const RunOptions options =
+        parseRunOptions(app, QStringLiteral("Check-ins with hosts' notices on and off."), 10000, 3,
+                        {photo, burstOption});
+    const int burstSize = std::max(1, options.values.value(QStringLiteral("burst")).toInt());
     const bool withPhoto = QCoreApplication::arguments().contains(QStringLiteral("--photo"));
     BenchStation station(options.keep);
+    {
+        // The site's past: closed visits the check-ins are stored beside.
+        VisitFiller fill(
+            QString(station.folder() + QStringLiteral("orvsecuritybe.mdb")).toStdString(),
+            "BadgeName, Name, LogInTime, LogOutTime, Field9");
+        for (int i = 0; i < options.visits; ++i)
+            fill.add(0, {"Visitor", "Past Visitor " + std::to_string(i), "2025-01-02 09:00:00",
+                         "2025-01-02 10:00:00", "Brindle Ltd"});
+        fill.commit();
+    }
     const QString mailFolder = station.root() + QStringLiteral("/mail");
     QDir().mkpath(mailFolder);
     const int port = freePort();
@@ -123,12 +139,12 @@ int main(int argc, char** argv) {
         if (!SaveSetting(notify::NotifyHostKey(0), QStringLiteral("0")))
             fail("settings");
         const std::vector<double> off =
-            burst(options.visits, QStringLiteral("off %1 ").arg(rep), pictures, nullptr);
+            burst(burstSize, QStringLiteral("off %1 ").arg(rep), pictures, nullptr);
         if (!SaveSetting(notify::NotifyHostKey(0), QStringLiteral("1")))
             fail("settings");
         const std::vector<double> on =
-            burst(options.visits, QStringLiteral("on %1 ").arg(rep), pictures, &ended);
-        expected += options.visits;
+            burst(burstSize, QStringLiteral("on %1 ").arg(rep), pictures, &ended);
+        expected += burstSize;
         // The next burst starts once these are delivered: its check-ins do not share the
         // database with the sender's catching up.
         const auto caughtUp = SteadyClock::now();
@@ -171,12 +187,12 @@ int main(int argc, char** argv) {
     {
         const int before = static_cast<int>(
             QDir(mailFolder).entryList({QStringLiteral("*.json")}, QDir::Files).size());
-        burst(options.visits, QStringLiteral("drain "), pictures, nullptr);
+        burst(burstSize, QStringLiteral("drain "), pictures, nullptr);
         const auto start = SteadyClock::now();
         notify::NoticeWorker drain;
         drain.start();
         while (QDir(mailFolder).entryList({QStringLiteral("*.json")}, QDir::Files).size() <
-                   before + options.visits &&
+                   before + burstSize &&
                msSince(start) < 60000)
             QThread::msleep(20);
         drained = msSince(start);
@@ -187,7 +203,7 @@ int main(int argc, char** argv) {
 
     const double off = median(offMeans);
     const double on = median(onMeans);
-    std::printf("bench_notify: %d check-ins per burst, %d bursts each way%s\n", options.visits,
+    std::printf("bench_notify: %d check-ins per burst, %d bursts each way%s\n", burstSize,
                 options.reps, withPhoto ? ", 640x480 photo" : "");
     std::printf(
         "  check-in, notices off: mean %.2f ms (median of bursts), p50 %.2f ms, p99 %.2f ms\n", off,
@@ -202,6 +218,6 @@ int main(int argc, char** argv) {
                 percentile(latency, 99),
                 latency.empty() ? 0.0 : *std::max_element(latency.begin(), latency.end()));
     std::printf("  sender alone: %d queued notices accepted in %.0f ms (%.0f a second)\n",
-                options.visits, drained, options.visits * 1000.0 / drained);
+                burstSize, drained, burstSize * 1000.0 / drained);
     return static_cast<int>(latency.size()) == expected ? 0 : 1;
 }
