@@ -1,5 +1,6 @@
 #include "expected/expectedimport.h"
 
+#include "util/csvtext.h"
 #include "util/errorcodes.h"
 
 #include <QHash>
@@ -9,59 +10,12 @@ namespace zelkora::expected {
 
 namespace {
 
-// The CSV rows of `text`: fields split at commas, quoted fields may hold commas, doubled quotes
-// and line breaks. Each row keeps the line it started on.
-struct CsvRow {
-    int line = 0;
-    QStringList fields;
-};
-
-QList<CsvRow> splitCsv(const QString& text) {
-    QList<CsvRow> rows;
-    CsvRow row{1, {}};
-    QString field;
-    bool quoted = false;
-    bool any = false;
-    int line = 1;
-    auto endRow = [&] {
-        row.fields << field;
-        // A blank line is no row.
-        if (any || row.fields.size() > 1 || !row.fields.first().trimmed().isEmpty())
-            rows << row;
-        row = CsvRow{line, {}};
-        field.clear();
-        any = false;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                field += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-            any = true;
-        } else if (c == QLatin1Char(',')) {
-            row.fields << field;
-            field.clear();
-        } else if (c == QLatin1Char('\n')) {
-            ++line;
-            endRow();
-        } else if (c != QLatin1Char('\r')) {
-            field += c;
-        }
-    }
-    if (any || !field.isEmpty() || !row.fields.isEmpty())
-        endRow();
+// The CSV rows of `text` (fields split at commas); a line of nothing but blanks is no row.
+QList<CsvRecord> splitCsv(const QString& text) {
+    QList<CsvRecord> rows = SplitCsvRecords(text, QLatin1Char(','));
+    rows.removeIf([](const CsvRecord& row) {
+        return row.fields.size() == 1 && row.fields.first().trimmed().isEmpty();
+    });
     return rows;
 }
 
@@ -108,7 +62,7 @@ void SplitDisplayName(const QString& name, QString* first, QString* last) {
 StationError ParseExpectedCsv(const QString& text, int defaultLabel, const LabelTitles& titles,
                               ImportResult* result) {
     *result = {};
-    const QList<CsvRow> rows = splitCsv(text);
+    const QList<CsvRecord> rows = splitCsv(text);
     QHash<QString, int> column;
     if (!rows.isEmpty()) {
         for (int i = 0; i < rows.first().fields.size(); ++i)
@@ -121,7 +75,7 @@ StationError ParseExpectedCsv(const QString& text, int defaultLabel, const Label
                 QStringLiteral("ParseExpectedCsv")};
 
     for (qsizetype r = 1; r < rows.size(); ++r) {
-        const CsvRow& row = rows.at(r);
+        const CsvRecord& row = rows.at(r);
         auto field = [&](const char* name) {
             const int at = column.value(QLatin1String(name), -1);
             return at < 0 ? QString() : row.fields.value(at).trimmed();

@@ -1,6 +1,7 @@
 #include "hosts/hostcsv.h"
 
 #include "db/accessdatabase.h"
+#include "util/csvtext.h"
 #include "util/errorcodes.h"
 #include "util/textfile.h"
 
@@ -40,70 +41,6 @@ Column columnNamed(QString name) {
     if (name == QLatin1String("department"))
         return Column::Department;
     return Column::Unknown;
-}
-
-struct Record {
-    int line = 0;
-    QStringList fields;
-    bool open = false; // a quote that never closed
-};
-
-// Splits the text into records; a quoted field may hold separators, doubled quotes and line
-// breaks.
-QList<Record> records(const QString& text, QChar separator) {
-    QList<Record> out;
-    Record current{1, {}, false};
-    QString field;
-    bool quoted = false;
-    bool any = false;
-    int line = 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                field += c;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"') && field.isEmpty()) {
-            quoted = true;
-            any = true;
-        } else if (c == separator) {
-            current.fields << field;
-            field.clear();
-            any = true;
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() &&
-                text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            if (any || !field.isEmpty()) {
-                current.fields << field;
-                out << current;
-            }
-            ++line;
-            current = Record{line, {}, false};
-            field.clear();
-            any = false;
-        } else {
-            field += c;
-            any = true;
-        }
-    }
-    if (any || !field.isEmpty() || quoted) {
-        current.fields << field;
-        current.open = quoted;
-        out << current;
-    }
-    return out;
 }
 
 bool plausibleEMail(const QString& eMail) {
@@ -183,7 +120,7 @@ StationError ReadHostsCsv(const QByteArray& bytes, CsvHosts* result) {
     const QChar separator = header.count(QLatin1Char(';')) > header.count(QLatin1Char(','))
                                 ? QLatin1Char(';')
                                 : QLatin1Char(',');
-    const QList<Record> rows = records(text, separator);
+    const QList<CsvRecord> rows = SplitCsvRecords(text, separator);
     if (rows.isEmpty())
         return {kErrInvalidPropertyValue, QStringLiteral("The host file is empty."),
                 QLatin1String(kSource)};
@@ -197,7 +134,7 @@ StationError ReadHostsCsv(const QByteArray& bytes, CsvHosts* result) {
 
     QSet<QString> eMails;
     for (qsizetype r = 1; r < rows.size(); ++r) {
-        const Record& row = rows.at(r);
+        const CsvRecord& row = rows.at(r);
         const auto skip = [&](const QString& reason) {
             result->skipped << SkippedRow{row.line, reason};
         };

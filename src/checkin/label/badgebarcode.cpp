@@ -1,21 +1,15 @@
 #include "checkin/label/badgebarcode.h"
 
+#include "checkin/label/zintsymbol.h"
 #include "util/errorcodes.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <zint.h>
 
 namespace zelkora::label {
 
 namespace {
-
-struct SymbolDeleter {
-    void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
-};
-using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
 StationError zintError(const zint_symbol& symbol) {
     return {kErrPrinter,
@@ -31,7 +25,7 @@ constexpr double kPreferredModuleInches = 0.010;
 
 StationError EncodeCode128(const QString& text, BarcodeBars* bars) {
     *bars = {};
-    const Symbol symbol(ZBarcode_Create());
+    const ZintSymbol symbol(ZBarcode_Create());
     if (!symbol)
         return {kErrPrinter, QStringLiteral("Out of memory for the badge's barcode."),
                 QStringLiteral("EncodeCode128")};

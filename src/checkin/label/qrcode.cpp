@@ -1,21 +1,15 @@
 #include "checkin/label/qrcode.h"
 
+#include "checkin/label/zintsymbol.h"
 #include "util/errorcodes.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <zint.h>
 
 namespace zelkora::label {
 
 namespace {
-
-struct SymbolDeleter {
-    void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
-};
-using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
 StationError qrError(const QString& why) {
     return {kErrPrinter, QStringLiteral("The QR code cannot be made: ") + why,
@@ -26,7 +20,7 @@ StationError qrError(const QString& why) {
 
 StationError EncodeQrCode(const QString& text, QrCode* code) {
     *code = {};
-    const Symbol symbol(ZBarcode_Create());
+    const ZintSymbol symbol(ZBarcode_Create());
     if (!symbol)
         return qrError(QStringLiteral("out of memory."));
     symbol->symbology = BARCODE_QRCODE;

@@ -210,21 +210,11 @@ bool EvacuationReport::paintPage(int index, QPainter& painter, StationError* err
     Q_UNUSED(error);
     if (index < 0 || index >= m_pages.size())
         return false;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    paintHeader(painter);
-    const Scale s(*painter.device());
-    double top = kHeaderHeight;
-    for (const Line& line : m_pages.at(index)) {
-        painter.save();
-        painter.translate(0, top * s.y);
-        paintLine(painter, line);
-        painter.restore();
-        top += lineHeight(line.kind);
-    }
-    paintFooter(painter, index);
-    painter.restore();
+    reportdrawing::paintLinePage(
+        painter, m_pages.at(index), kHeaderHeight, [&] { paintHeader(painter); },
+        [&](const Line& line) { paintLine(painter, line); },
+        [&](const Line& line) { return lineHeight(line.kind); },
+        [&] { paintFooter(painter, index); });
     return true;
 }
 

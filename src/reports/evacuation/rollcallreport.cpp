@@ -104,21 +104,11 @@ bool RollCallReport::paintPage(int index, QPainter& painter, StationError* error
     Q_UNUSED(error);
     if (index < 0 || index >= m_pages.size())
         return false;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    paintHeader(painter);
-    const Scale s(*painter.device());
-    double top = kHeaderHeight;
-    for (const Line& line : m_pages.at(index)) {
-        painter.save();
-        painter.translate(0, top * s.y);
-        paintLine(painter, line);
-        painter.restore();
-        top += heightOf(line.kind);
-    }
-    paintFooter(painter, index);
-    painter.restore();
+    reportdrawing::paintLinePage(
+        painter, m_pages.at(index), kHeaderHeight, [&] { paintHeader(painter); },
+        [&](const Line& line) { paintLine(painter, line); },
+        [&](const Line& line) { return heightOf(line.kind); },
+        [&] { paintFooter(painter, index); });
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -43,6 +45,27 @@ struct Scale {
 void drawField(QPainter& painter, const Scale& s, double left, double top, double width,
                double height, const QString& text, const QFont& f,
                Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop, bool wrap = false);
+
+// Paints one page of a report laid out as lines top down: the header, each line below the one
+// before from `top` (twips) by its height, then the footer, with smooth edges.
+template <typename Line, typename Header, typename PaintLine, typename HeightOf, typename Footer>
+void paintLinePage(QPainter& painter, const QList<Line>& lines, double top, Header&& header,
+                   PaintLine&& paintLine, HeightOf&& heightOf, Footer&& footer) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    header();
+    const Scale s(*painter.device());
+    for (const Line& line : lines) {
+        painter.save();
+        painter.translate(0, top * s.y);
+        paintLine(line);
+        painter.restore();
+        top += heightOf(line);
+    }
+    footer();
+    painter.restore();
+}
 
 void hline(QPainter& painter, const Scale& s, double top, double from, double to);
 void vline(QPainter& painter, const Scale& s, double left, double from, double to);
