@@ -66,19 +66,48 @@ QString diagnostic(LDAP* ld) {
     return message;
 }
 
-// A connection over TLS that failed: the certificate not trusted is the usual cause, so the
-// message names the CA file it was checked against.
+// Whether the server answers TLS when its certificate is not checked: then a failure with the
+// check was the certificate's. Nothing is sent but the handshake.
+bool answersUncheckedTls(const LdapSettings& s) {
+    LDAP* raw = nullptr;
+    const QByteArray uri = s.uri.toUtf8();
+    if (ldap_initialize(&raw, uri.constData()) != LDAP_SUCCESS)
+        return false;
+    const std::unique_ptr<LDAP, LdapCloser> ld(raw);
+    const int version = LDAP_VERSION3;
+    ldap_set_option(ld.get(), LDAP_OPT_PROTOCOL_VERSION, &version);
+    timeval timeout{s.timeoutSeconds, 0};
+    ldap_set_option(ld.get(), LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    ldap_set_option(ld.get(), LDAP_OPT_TIMEOUT, &timeout);
+    const int never = LDAP_OPT_X_TLS_NEVER;
+    ldap_set_option(ld.get(), LDAP_OPT_X_TLS_REQUIRE_CERT, &never);
+    const int server = 0;
+    if (ldap_set_option(ld.get(), LDAP_OPT_X_TLS_NEWCTX, &server) != LDAP_OPT_SUCCESS)
+        return false;
+    if (s.uri.startsWith(QLatin1String("ldaps://"), Qt::CaseInsensitive))
+        return ldap_connect(ld.get()) == LDAP_SUCCESS;
+    return ldap_start_tls_s(ld.get(), nullptr, nullptr) == LDAP_SUCCESS;
+}
+
+// A connection over TLS that failed: a certificate the check refused is told as such, naming
+// what it was checked against; otherwise the library's reason.
 StationError tlsError(LDAP* ld, const LdapSettings& s, int code) {
-    QString why = diagnostic(ld);
-    if (why.isEmpty())
-        why = QString::fromUtf8(ldap_err2string(code));
     const QString against = s.caFile.isEmpty()
                                 ? QStringLiteral("the system's certificate authorities")
                                 : QStringLiteral("the CA file %1").arg(s.caFile);
+    if (answersUncheckedTls(s))
+        return {kErrDirectory,
+                QStringLiteral("The staff directory at %1 was refused: its certificate is not "
+                               "signed by %2, or does not name the server.")
+                    .arg(s.uri, against),
+                QLatin1String(kSource)};
+    QString why = diagnostic(ld);
+    // GnuTLS leaves no words of its own.
+    if (why.isEmpty() || why == QLatin1String("(unknown error code)"))
+        why = QString::fromUtf8(ldap_err2string(code));
     return {kErrDirectory,
-            QStringLiteral("The staff directory at %1 could not be reached over TLS (%2). Its "
-                           "certificate must be signed by %3 and name the server.")
-                .arg(s.uri, why, against),
+            QStringLiteral("The staff directory at %1 could not be reached over TLS: %2.")
+                .arg(s.uri, why),
             QLatin1String(kSource)};
 }
 
