@@ -114,7 +114,8 @@ struct StoreFile {
             const QStringView key = QStringView(text).left(eq).trimmed();
             if (eq > 0 &&
                 (key == QLatin1String("DatabasePassword") ||
-                 key == QLatin1String("NotifySmtpPassword")) &&
+                 key == QLatin1String("NotifySmtpPassword") ||
+                 key == QLatin1String("HostsLdapPassword")) &&
                 !QStringView(text).mid(eq + 1).trimmed().isEmpty())
                 return true;
         }

@@ -326,6 +326,12 @@ void HostsWindow::directoryClicked() {
     auto* fields = new QFormLayout(&form);
     QLineEdit* uri = addLine(fields, QStringLiteral("Server URI:"), s.uri, 500);
     uri->setPlaceholderText(QStringLiteral("ldaps://directory.example.com"));
+    auto* startTls = new QCheckBox(QStringLiteral("Use StartTLS (ldap:// only)"), &form);
+    startTls->setObjectName(QStringLiteral("chkStartTls"));
+    startTls->setChecked(s.startTls);
+    fields->addRow(QString(), startTls);
+    QLineEdit* caFile = addLine(fields, QStringLiteral("CA file:"), s.caFile, 500);
+    caFile->setPlaceholderText(QStringLiteral("The system's certificate authorities"));
     QLineEdit* base = addLine(fields, QStringLiteral("Base DN:"), s.baseDn, 500);
     QLineEdit* filter = addLine(fields, QStringLiteral("Filter:"), s.filter, 500);
     QLineEdit* bindDn = addLine(fields, QStringLiteral("Bind DN:"), s.bindDn, 500);
@@ -337,6 +343,18 @@ void HostsWindow::directoryClicked() {
     QLineEdit* phone = addLine(fields, QStringLiteral("Phone attribute:"), s.phone, 100);
     QLineEdit* department =
         addLine(fields, QStringLiteral("Department attribute:"), s.department, 100);
+    for (const auto& [edit, name] : {std::pair{uri, "txtLdapUri"},
+                                     {caFile, "txtLdapCaFile"},
+                                     {base, "txtLdapBaseDn"},
+                                     {filter, "txtLdapFilter"},
+                                     {bindDn, "txtLdapBindDn"},
+                                     {password, "txtLdapPassword"},
+                                     {last, "txtLdapLastName"},
+                                     {first, "txtLdapFirstName"},
+                                     {eMail, "txtLdapEMail"},
+                                     {phone, "txtLdapPhone"},
+                                     {department, "txtLdapDepartment"}})
+        edit->setObjectName(QLatin1String(name));
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &form);
     connect(box, &QDialogButtonBox::accepted, &form, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, &form, &QDialog::reject);
@@ -344,6 +362,8 @@ void HostsWindow::directoryClicked() {
     if (form.exec() != QDialog::Accepted)
         return;
     s.uri = uri->text().trimmed();
+    s.startTls = startTls->isChecked();
+    s.caFile = caFile->text().trimmed();
     s.baseDn = base->text().trimmed();
     s.filter = filter->text().trimmed();
     s.bindDn = bindDn->text().trimmed();
