@@ -1,6 +1,7 @@
 #include "db/expectedvisits.h"
 
 #include "db/accessdatabase.h"
+#include "db/parameter.h"
 #include "db/sqldialect.h"
 #include "util/errorcodes.h"
 
@@ -248,6 +249,47 @@ StationError ExpectedNamesForDay(qint32 labelIndex, const QDate& day, QStringLis
         return e;
     for (const ExpectedVisit& visit : visits)
         names->append(visit.fullName());
+    return {};
+}
+
+StationError ExpectedVisitsOfPerson(const QString& name, const QString& email, int limit,
+                                    QList<ExpectedVisit>* visits) {
+    visits->clear();
+    QStringList conditions;
+    QVariantList values;
+    if (!name.isEmpty()) {
+        // The full name as fullName() builds it; lower-cased on both sides, as a server's LIKE
+        // heeds letter case.
+        conditions << QStringLiteral("lower(CASE WHEN COALESCE(FirstName, '') = '' THEN "
+                                     "LastName ELSE FirstName || ' ' || LastName END) LIKE "
+                                     "lower(?)") +
+                          Dialect().likeEscape();
+        values << LikePattern(name);
+    }
+    if (!email.isEmpty()) {
+        conditions << QStringLiteral("lower(EMail) = lower(?)");
+        values << email;
+    }
+    if (conditions.isEmpty())
+        return {};
+    return readVisits(QStringLiteral("(%1) ORDER BY ID LIMIT %2")
+                          .arg(conditions.join(QStringLiteral(" OR ")))
+                          .arg(limit),
+                      values, visits);
+}
+
+StationError DeleteExpectedVisit(const ExpectedVisit& visit, bool* removed) {
+    *removed = false;
+    ExecResult outcome;
+    if (StationError e = RunSQL(
+            QStringLiteral("DELETE FROM ExpectedVisits WHERE ID=? AND "
+                           "LastName=? AND COALESCE(FirstName,'')=?"),
+            {visit.id, visit.lastName,
+             visit.firstName.isNull() ? QVariant(QStringLiteral("")) : QVariant(visit.firstName)},
+            &outcome);
+        e.isError())
+        return e;
+    *removed = outcome.rowsAffected > 0;
     return {};
 }
 
