@@ -236,19 +236,48 @@ StationError MarkExpectedArrived(qint32 id, qint32 visitId, const QDateTime& whe
     return outcome.rowsAffected == 1 ? StationError{} : taken(id, "MarkExpectedArrived");
 }
 
+namespace {
+
+// The visits of label type `labelIndex` still expected on `day`, by window and name.
+StationError awaitedOn(qint32 labelIndex, const QDate& day, QList<ExpectedVisit>* visits) {
+    return readVisits(
+        QStringLiteral(
+            "Day=? AND LabelType=? AND Status=? ORDER BY COALESCE(TimeFrom,''), LastName, ID"),
+        {day.toString(QLatin1String(kDayFormat)), labelIndex, StatusText(ExpectedStatus::Expected)},
+        visits);
+}
+
+} // namespace
+
 StationError ExpectedNamesForDay(qint32 labelIndex, const QDate& day, QStringList* names) {
     names->clear();
     QList<ExpectedVisit> visits;
-    if (StationError e = readVisits(
-            QStringLiteral(
-                "Day=? AND LabelType=? AND Status=? ORDER BY COALESCE(TimeFrom,''), LastName, ID"),
-            {day.toString(QLatin1String(kDayFormat)), labelIndex,
-             StatusText(ExpectedStatus::Expected)},
-            &visits);
-        e.isError())
+    if (StationError e = awaitedOn(labelIndex, day, &visits); e.isError())
         return e;
     for (const ExpectedVisit& visit : visits)
         names->append(visit.fullName());
+    return {};
+}
+
+StationError AwaitedExpectedByName(qint32 labelIndex, const QDate& day, const QString& name,
+                                   std::optional<ExpectedVisit>* visit) {
+    visit->reset();
+    const QString wanted = name.simplified();
+    if (wanted.isEmpty())
+        return {};
+    QList<ExpectedVisit> visits;
+    if (StationError e = awaitedOn(labelIndex, day, &visits); e.isError())
+        return e;
+    int matches = 0;
+    for (const ExpectedVisit& candidate : std::as_const(visits)) {
+        if (candidate.fullName().simplified().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        if (++matches > 1) {
+            visit->reset();
+            return {};
+        }
+        *visit = candidate;
+    }
     return {};
 }
 
