@@ -2,14 +2,22 @@
 // them still restores), and one person's export and erasure take theirs. On both engines.
 #include "db/dbtestsupport.h"
 #include "db/expectedvisits.h"
+#include "foundation/message.h"
 #include "maintenance/datamaintenance.h"
+#include "maintenance/gui/personaldatawindow.h"
 #include "maintenance/personaldata.h"
 #include "maintenance/restore.h"
 #include "restorefixture.h"
+#include "support/controls.h"
+#include "support/scriptedprompter.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
+#include <QTreeWidget>
 
 namespace zelkora {
 namespace {
@@ -204,6 +212,50 @@ TEST_F(ExpectedSiteDataTest, OnePersonsExpectedVisitsAreFoundExportedAndErased) 
     EXPECT_EQ(erased.expected, 1);
     EXPECT_EQ(codes(),
               (QStringList{QStringLiteral("ZVTHENBY expected"), QStringLiteral("ZVZOE expected")}));
+}
+
+// The Personal Data window lists the expected visits with the visits; an unticked one stays.
+TEST_F(ExpectedSiteDataTest, ThePersonalDataWindowErasesTheTickedExpectedVisitsAlone) {
+    test::ScriptedPrompter prompter;
+    plan(QStringLiteral("Ann"), QStringLiteral("Then"), QStringLiteral("ann@example.org"),
+         QStringLiteral("ZVANN"));
+    plan(QStringLiteral("Ann"), QStringLiteral("Then"), {}, QStringLiteral("ZVANNAGAIN"));
+    plan(QStringLiteral("Ann"), QStringLiteral("Thenby"), {}, QStringLiteral("ZVTHENBY"));
+
+    PersonalDataWindow window;
+    window.show();
+    auto* name = test::child<QLineEdit>(window, "txtName");
+    auto* list = test::child<QTreeWidget>(window, "lstFound");
+    auto* erase = test::child<QPushButton>(window, "cmdErase");
+    ASSERT_TRUE(name && list && erase);
+    name->setText(QStringLiteral("Ann Then"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QStringList rows;
+    for (int n = 0; n < list->topLevelItemCount(); ++n) {
+        const QTreeWidgetItem* item = list->topLevelItem(n);
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(item->text(0), item->text(2), item->text(4),
+                         item->checkState(0) == Qt::Checked ? QStringLiteral("ticked")
+                                                            : QStringLiteral("-"));
+    }
+    EXPECT_EQ(rows, (QStringList{
+                        QStringLiteral("Expected visit Ann Then <ann@example.org> 2026-03-10 "
+                                       "09:00 ticked"),
+                        QStringLiteral("Expected visit Ann Then 2026-03-10 09:00 ticked"),
+                        QStringLiteral("Expected visit Ann Thenby 2026-03-10 09:00 -"),
+                    }));
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+
+    prompter.messageAnswers = {AnswerYes};
+    prompter.inputAnswers = {QStringLiteral("erase")};
+    QTest::mouseClick(erase, Qt::LeftButton);
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(
+        QStringLiteral("Erase 0 visits, 0 cards, 1 expected visit and 0 pictures? ")))
+        << prompter.messages[0].text.toStdString();
+    EXPECT_EQ(codes(), (QStringList{QStringLiteral("ZVANNAGAIN expected"),
+                                    QStringLiteral("ZVTHENBY expected")}));
 }
 
 } // namespace
