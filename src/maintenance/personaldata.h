@@ -117,9 +117,9 @@ StationError ExportPerson(const PersonRecords& records, const QString& folder, c
 
 // Erases exactly the records given (a search's picked() rows), whatever their ticks, each only
 // while it is still what was found: a visit by its ID and name, a card by its ID and number, an
-// expected visit by its ID and names. On
-// the station's file: their visits and cards in one transaction with the engine's secure delete
-// (deleted content overwritten), their pictures, then a vacuum that rewrites the database file
+// expected visit by its ID and names. On the station's file: their visits, cards and expected
+// visits in one transaction with the engine's secure delete (deleted content overwritten), their
+// pictures, then a vacuum that rewrites the database file
 // with only what is left and a checkpoint that empties the write-ahead log, so that no byte of
 // the erased rows stays in either file; other connections must not hold a read open meanwhile. On a
 // server: the visits, their pictures, the cards and the expected visits in one transaction for
