@@ -5,6 +5,7 @@
 #include "checkin/gui/labeldatawindow.h"
 #include "db/dbtestsupport.h"
 #include "db/expectedvisits.h"
+#include "db/hosts.h"
 #include "settings/vraxsettings.h"
 #include "support/controls.h"
 #include "support/fixedclock.h"
@@ -160,20 +161,41 @@ TEST_F(ExpectedByNameTest, TheOneAwaitedVisitorOfTheNameArrivesAndNoOtherDoes) {
     }
 }
 
-// In the entry window: the expected visitor's name picked from the list, then Check In.
-TEST_F(ExpectedByNameTest, ANamePickedFromTheListMarksItsVisitArrived) {
-    const db::ExpectedVisit visit =
-        expect(QStringLiteral("Sam"), QStringLiteral("Okafor"), QDate(2026, 12, 14));
+// In the entry window: the expected visitor's name picked from the list, then Check In; the
+// visit is for the expected visit's host in the directory.
+TEST_F(ExpectedByNameTest, ANamePickedFromTheListMarksItsVisitArrivedForItsHost) {
+    db::Host host;
+    host.lastName = QStringLiteral("Lee");
+    host.firstName = QStringLiteral("Ann");
+    host.eMail = QStringLiteral("ann.lee@example.com");
+    qint32 hostId = 0;
+    ASSERT_FALSE(db::AddHost(host, &hostId).isError());
+    db::ExpectedVisit planned;
+    planned.day = QDate(2026, 12, 14);
+    planned.firstName = QStringLiteral("Sam");
+    planned.lastName = QStringLiteral("Okafor");
+    planned.hostId = hostId;
+    planned.hostName = QStringLiteral("Ann Lee");
+    planned.code = QStringLiteral("ZVWITHHOST");
+    planned.created = clock.now();
+    ASSERT_FALSE(db::AddExpectedVisit(&planned).isError());
+
     LabelDataWindow window(nullptr, services);
     ASSERT_FALSE(window.InitLabelData(0).isError());
     auto* name = child<QComboBox>(window, "cmbName");
     ASSERT_EQ(name->itemText(0), QStringLiteral("Sam Okafor"));
+    ASSERT_EQ(name->itemText(1), QStringLiteral("Walk In"));
     name->setCurrentIndex(0);
     child<QPushButton>(window, "cmdCheckIn")->click();
-    ASSERT_TRUE(window.checkInCommit()->visitStored()) << prompter.messages.size();
-    const db::ExpectedVisit arrived = stored(visit.code);
+    ASSERT_TRUE(window.checkInCommit()->visitStored());
+    const qint32 badge = window.checkInCommit()->badgeId();
+    const db::ExpectedVisit arrived = stored(planned.code);
     EXPECT_EQ(arrived.status, db::ExpectedStatus::Arrived);
-    EXPECT_EQ(arrived.visitId, window.checkInCommit()->badgeId());
+    EXPECT_EQ(arrived.visitId, badge);
+    std::optional<db::VisitHost> linked;
+    ASSERT_FALSE(db::FindVisitHost(badge, &linked).isError());
+    ASSERT_TRUE(linked.has_value());
+    EXPECT_EQ(linked->hostId, hostId);
 }
 
 } // namespace
