@@ -87,6 +87,23 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
                     QStringLiteral("CheckInCommit")};
         }
     }
+    // A name picked from the day's expected visitors is that visitor's arrival, when exactly one
+    // of that name is still awaited; a code's visit was set by the arrival itself.
+    qint32 expectedId = m_expectedVisitId;
+    qint32 expectedHost = m_expectedHostId;
+    bool byName = false;
+    if (expectedId == 0 && !checkOut) {
+        std::optional<db::ExpectedVisit> named;
+        if (StationError e =
+                db::AwaitedExpectedByName(m_settings.labelIndex, when.date(), entry.name, &named);
+            e.isError())
+            return e;
+        if (named) {
+            expectedId = named->id;
+            expectedHost = named->hostId.isValid() ? named->hostId.toInt() : 0;
+            byName = true;
+        }
+    }
     db::NewVisit visit;
     visit.typeId = m_settings.labelIndex;
     visit.badgeName = entry.badgeName;
@@ -111,14 +128,16 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
             // The visit keeps its host's key, stored with it or not at all.
             const qint32 hostId = entry.hostId > 0 && m_settings.hostQuestion >= 0
                                       ? entry.hostId
-                                      : (m_expectedVisitId > 0 ? m_expectedHostId : 0);
+                                      : (expectedId > 0 ? expectedHost : 0);
             if (hostId > 0) {
                 if (StationError e = db::LinkVisitHost(*badgeId, hostId); e.isError())
                     return e;
             }
-            if (m_expectedVisitId > 0) {
-                if (StationError e = db::MarkExpectedArrived(m_expectedVisitId, *badgeId, when);
-                    e.isError())
+            if (expectedId > 0) {
+                // Another desk may have checked the named visitor in meanwhile: this visit is
+                // then a visit of its own. A code taken twice stores nothing.
+                if (StationError e = db::MarkExpectedArrived(expectedId, *badgeId, when);
+                    e.isError() && !(byName && e.number == kErrExpectedTaken))
                     return e;
             }
             // The host's notices are stored with the visit, or neither is.
@@ -127,7 +146,7 @@ StationError CheckInCommit::storeVisit(bool checkOut, const EntryValues& entry,
             return db::CloseVisit(*badgeId, when);
         },
         // Marking the expected visit changes a row other than the new ones.
-        m_expectedVisitId > 0 ? db::WriteScope::everything() : db::WriteScope::newRows());
+        expectedId > 0 ? db::WriteScope::everything() : db::WriteScope::newRows());
     if (error.number != kErrInDoubt)
         return error;
     // The COMMIT went out and its answer was lost: the server knows whether the visit (and a

@@ -1,6 +1,7 @@
 #include "db/expectedvisits.h"
 
 #include "db/accessdatabase.h"
+#include "db/parameter.h"
 #include "db/sqldialect.h"
 #include "util/errorcodes.h"
 
@@ -235,19 +236,89 @@ StationError MarkExpectedArrived(qint32 id, qint32 visitId, const QDateTime& whe
     return outcome.rowsAffected == 1 ? StationError{} : taken(id, "MarkExpectedArrived");
 }
 
+namespace {
+
+// The visits of label type `labelIndex` still expected on `day`, by window and name.
+StationError awaitedOn(qint32 labelIndex, const QDate& day, QList<ExpectedVisit>* visits) {
+    return readVisits(
+        QStringLiteral(
+            "Day=? AND LabelType=? AND Status=? ORDER BY COALESCE(TimeFrom,''), LastName, ID"),
+        {day.toString(QLatin1String(kDayFormat)), labelIndex, StatusText(ExpectedStatus::Expected)},
+        visits);
+}
+
+} // namespace
+
 StationError ExpectedNamesForDay(qint32 labelIndex, const QDate& day, QStringList* names) {
     names->clear();
     QList<ExpectedVisit> visits;
-    if (StationError e = readVisits(
-            QStringLiteral(
-                "Day=? AND LabelType=? AND Status=? ORDER BY COALESCE(TimeFrom,''), LastName, ID"),
-            {day.toString(QLatin1String(kDayFormat)), labelIndex,
-             StatusText(ExpectedStatus::Expected)},
-            &visits);
-        e.isError())
+    if (StationError e = awaitedOn(labelIndex, day, &visits); e.isError())
         return e;
     for (const ExpectedVisit& visit : visits)
         names->append(visit.fullName());
+    return {};
+}
+
+StationError AwaitedExpectedByName(qint32 labelIndex, const QDate& day, const QString& name,
+                                   std::optional<ExpectedVisit>* visit) {
+    visit->reset();
+    const QString wanted = name.simplified();
+    if (wanted.isEmpty())
+        return {};
+    QList<ExpectedVisit> visits;
+    if (StationError e = awaitedOn(labelIndex, day, &visits); e.isError())
+        return e;
+    int matches = 0;
+    for (const ExpectedVisit& candidate : std::as_const(visits)) {
+        if (candidate.fullName().simplified().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        if (++matches > 1) {
+            visit->reset();
+            return {};
+        }
+        *visit = candidate;
+    }
+    return {};
+}
+
+StationError ExpectedVisitsOfPerson(const QString& name, const QString& email, int limit,
+                                    QList<ExpectedVisit>* visits) {
+    visits->clear();
+    QStringList conditions;
+    QVariantList values;
+    if (!name.isEmpty()) {
+        // The full name as fullName() builds it; lower-cased on both sides, as a server's LIKE
+        // heeds letter case.
+        conditions << QStringLiteral("lower(CASE WHEN COALESCE(FirstName, '') = '' THEN "
+                                     "LastName ELSE FirstName || ' ' || LastName END) LIKE "
+                                     "lower(?)") +
+                          Dialect().likeEscape();
+        values << LikePattern(name);
+    }
+    if (!email.isEmpty()) {
+        conditions << QStringLiteral("lower(EMail) = lower(?)");
+        values << email;
+    }
+    if (conditions.isEmpty())
+        return {};
+    return readVisits(QStringLiteral("(%1) ORDER BY ID LIMIT %2")
+                          .arg(conditions.join(QStringLiteral(" OR ")))
+                          .arg(limit),
+                      values, visits);
+}
+
+StationError DeleteExpectedVisit(const ExpectedVisit& visit, bool* removed) {
+    *removed = false;
+    ExecResult outcome;
+    if (StationError e = RunSQL(
+            QStringLiteral("DELETE FROM ExpectedVisits WHERE ID=? AND "
+                           "LastName=? AND COALESCE(FirstName,'')=?"),
+            {visit.id, visit.lastName,
+             visit.firstName.isNull() ? QVariant(QStringLiteral("")) : QVariant(visit.firstName)},
+            &outcome);
+        e.isError())
+        return e;
+    *removed = outcome.rowsAffected > 0;
     return {};
 }
 

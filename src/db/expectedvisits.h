@@ -85,6 +85,22 @@ StationError MarkExpectedArrived(qint32 id, qint32 visitId, const QDateTime& whe
 // and name.
 StationError ExpectedNamesForDay(qint32 labelIndex, const QDate& day, QStringList* names);
 
+// The one visit of label type `labelIndex` still expected on `day` whose full name is `name`
+// (blanks and letter case aside); nothing when none or several are: a name shared by two
+// expected visitors tells neither.
+StationError AwaitedExpectedByName(qint32 labelIndex, const QDate& day, const QString& name,
+                                   std::optional<ExpectedVisit>* visit);
+
+// The visits of one person for a request to see or erase their data: those whose full name
+// contains `name` (letter case ignored) or whose e-mail address is `email` (letter case
+// ignored); an empty `name` or `email` is not searched for. At most `limit` visits, by ID.
+StationError ExpectedVisitsOfPerson(const QString& name, const QString& email, int limit,
+                                    QList<ExpectedVisit>* visits);
+
+// Deletes expected visit `id` while it is still the one found: its names unchanged. Whether it
+// went in `removed`.
+StationError DeleteExpectedVisit(const ExpectedVisit& visit, bool* removed);
+
 // Deletes the visits of label type `labelIndex` planned for a day before `before`, whatever
 // their status: the retention purge keeps no plan longer than the visits it became. Their
 // number in `removed`.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -321,9 +322,11 @@ private:
     StationError refuseWhenUsed() {
         RecordSet found;
         if (StationError e = RunSQLReturnRS(
-                QStringLiteral("SELECT (SELECT COUNT(*) FROM Settings WHERE Description = ?), "
-                               "(SELECT COUNT(*) FROM Labels), (SELECT COUNT(*) FROM "
-                               "PredefinedList), (SELECT COUNT(*) FROM Hosts)"),
+                QStringLiteral(
+                    "SELECT (SELECT COUNT(*) FROM Settings WHERE Description = ?), "
+                    "(SELECT COUNT(*) FROM Labels), (SELECT COUNT(*) FROM "
+                    "PredefinedList), (SELECT COUNT(*) FROM Hosts), (SELECT COUNT(*) FROM "
+                    "ExpectedVisits)"),
                 &found, {kMarker});
             e.isError())
             return e;
@@ -334,8 +337,10 @@ private:
             QStringLiteral("The server already holds registered cards; nothing was copied."),
             // Another desk may have filled the site's host directory already.
             QStringLiteral("The server already holds hosts; nothing was copied."),
+            // Visitors another desk pre-registered: their codes are out in invitations.
+            QStringLiteral("The server already holds expected visits; nothing was copied."),
         };
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < static_cast<int>(std::size(reasons)); ++i) {
             if (found.value(0, i).toLongLong() > 0) {
                 m_report.refused = true;
                 return failure(reasons[i]);

@@ -214,6 +214,12 @@ const QList<StationTable>& StationTables() {
         for (const char* field : {"Field1", "Field2", "Fiedl3", "Field4", "Field5", "Field6",
                                   "Field7", "Field8", "Field9", "Field10"})
             labels << QLatin1String(field);
+        QStringList expected;
+        for (const char* column :
+             {"ID",    "Day",       "TimeFrom", "TimeTo",   "LastName",  "FirstName", "Company",
+              "EMail", "LabelType", "HostID",   "HostName", "HostEMail", "Answer1",   "Answer2",
+              "Notes", "Status",    "Code",     "VisitID",  "Created",   "Arrived"})
+            expected << QLatin1String(column);
         return QList<StationTable>{
             {QStringLiteral("LabelTypes"),
              QStringLiteral("ID"),
@@ -234,6 +240,9 @@ const QList<StationTable>& StationTables() {
             {QStringLiteral("VisitHosts"),
              QStringLiteral("VisitID"),
              {QStringLiteral("VisitID"), QStringLiteral("HostID")}},
+            // Plans of the site's visits: a restored or moved station still expects its
+            // visitors, and their codes still check them in.
+            {QStringLiteral("ExpectedVisits"), QStringLiteral("ID"), expected},
         };
     }();
     return tables;

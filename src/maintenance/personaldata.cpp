@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -105,6 +106,12 @@ StationError deleteRecords(const PersonRecords& records, EraseCounts* done,
             return e;
         done->cards += result.rowsAffected;
     }
+    for (const PersonExpected& planned : records.expected) {
+        bool removed = false;
+        if (StationError e = db::DeleteExpectedVisit(planned.visit, &removed); e.isError())
+            return e;
+        done->expected += removed ? 1 : 0;
+    }
     return {};
 }
 
@@ -149,6 +156,8 @@ StationError finishErasure(EraseCounts* done) {
                  .arg(done->visits)
                  .arg(done->cards)
                  .arg(done->pictures));
+    if (done->expected > 0)
+        WriteLog(QStringLiteral("Expected visits erased: %1.").arg(done->expected));
     if (done->keptCopies > 0 || kept.isError())
         WriteLog(QStringLiteral("Copies a restore kept of replaced data removed: %1%2.")
                      .arg(done->keptCopies)
@@ -193,7 +202,8 @@ StationError eraseOnServer(const PersonRecords& records, EraseCounts* done) {
     }
     const StationError kept = finishErasure(done);
     // Outside any transaction (VACUUM refuses to run in one): each statement commits on its own.
-    for (const char* table : {"Labels", "VisitPictures", "VisitHosts", "PredefinedList"}) {
+    for (const char* table :
+         {"Labels", "VisitPictures", "VisitHosts", "PredefinedList", "ExpectedVisits"}) {
         if (StationError e = db::RunSQL(QStringLiteral("VACUUM ") + QLatin1String(table));
             e.isError())
             return e;
@@ -283,13 +293,19 @@ QString CountsText(const EraseCounts& counts) {
     const auto count = [](int n, const char* one, const char* many) {
         return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
     };
+    if (counts.expected > 0)
+        return QStringLiteral("%1, %2, %3 and %4")
+            .arg(count(counts.visits, "visit", "visits"), count(counts.cards, "card", "cards"),
+                 count(counts.expected, "expected visit", "expected visits"),
+                 count(counts.pictures, "picture", "pictures"));
     return QStringLiteral("%1, %2 and %3")
         .arg(count(counts.visits, "visit", "visits"), count(counts.cards, "card", "cards"),
              count(counts.pictures, "picture", "pictures"));
 }
 
 EraseCounts PersonRecords::counts() const {
-    return {static_cast<int>(visits.size()), static_cast<int>(cards.size()), pictureCount(), 0};
+    return {static_cast<int>(visits.size()), static_cast<int>(cards.size()), pictureCount(), 0,
+            static_cast<int>(expected.size())};
 }
 
 PersonRecords PersonRecords::picked() const {
@@ -304,8 +320,42 @@ PersonRecords PersonRecords::picked() const {
         if (c.ticked)
             out.cards.append(c);
     }
+    for (const PersonExpected& e : expected) {
+        if (e.ticked)
+            out.expected.append(e);
+    }
     return out;
 }
+
+namespace {
+
+// The expected visits of the person `found` names: by name, and by address when the name is one.
+StationError findExpected(PersonRecords* found) {
+    if (found->name.isEmpty())
+        return {};
+    const QString email = found->name.contains(QLatin1Char('@')) ? found->name : QString();
+    QList<db::ExpectedVisit> visits;
+    if (StationError e = db::ExpectedVisitsOfPerson(found->name, email, kPersonVisitLimit, &visits);
+        e.isError())
+        return e;
+    for (const db::ExpectedVisit& visit : std::as_const(visits)) {
+        PersonExpected planned;
+        planned.visit = visit;
+        const bool same =
+            visit.fullName().compare(found->name, Qt::CaseInsensitive) == 0 ||
+            (!email.isEmpty() && visit.email.compare(email, Qt::CaseInsensitive) == 0);
+        planned.match = same ? PersonMatch::Exact : PersonMatch::Partial;
+        planned.ticked = tickedByDefault(planned.match);
+        found->expected.append(planned);
+    }
+    std::stable_sort(found->expected.begin(), found->expected.end(),
+                     [](const PersonExpected& a, const PersonExpected& b) {
+                         return static_cast<int>(a.match) < static_cast<int>(b.match);
+                     });
+    return {};
+}
+
+} // namespace
 
 StationError FindPerson(const QString& name, const QString& card, PersonRecords* found) {
     *found = {};
@@ -455,7 +505,7 @@ StationError FindPerson(const QString& name, const QString& card, PersonRecords*
         c.ticked = tickedByDefault(c.match);
         found->cards.append(c);
     }
-    return {};
+    return findExpected(found);
 }
 
 QStringList KeptRestoreCopies() {
@@ -508,6 +558,32 @@ StationError ExportPerson(const PersonRecords& records, const QString& chosen, c
         cardRows.append({QString::number(c.id), c.firstName, c.lastName,
                          QString::number(c.labelTypeId + 1), c.card});
     if (!writePrivate(partial + QStringLiteral("/cards.txt"), lines(cardRows), &why))
+        return fail(why);
+
+    // The visits planned for the person; their codes are keys to the desk, not data about them.
+    QList<QStringList> expectedRows{
+        {QStringLiteral("Expected visit ID"), QStringLiteral("Day"), QStringLiteral("From"),
+         QStringLiteral("To"), QStringLiteral("Last name"), QStringLiteral("First name"),
+         QStringLiteral("Company"), QStringLiteral("E-mail"), QStringLiteral("Label type"),
+         QStringLiteral("Host"), QStringLiteral("Host e-mail"), QStringLiteral("Answer 1"),
+         QStringLiteral("Answer 2"), QStringLiteral("Notes"), QStringLiteral("Status"),
+         QStringLiteral("Visit ID"), QStringLiteral("Created"), QStringLiteral("Arrived")}};
+    const auto time = [](const QTime& t) {
+        return t.isValid() ? t.toString(QStringLiteral("HH:mm")) : QString();
+    };
+    const auto stamp = [](const QDateTime& when) {
+        return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    };
+    for (const PersonExpected& planned : records.expected) {
+        const db::ExpectedVisit& e = planned.visit;
+        expectedRows.append({QString::number(e.id), e.day.toString(Qt::ISODate), time(e.from),
+                             time(e.to), e.lastName, e.firstName, e.company, e.email,
+                             QString::number(e.labelIndex + 1), e.hostName, e.hostEMail, e.answer1,
+                             e.answer2, e.notes, db::StatusText(e.status),
+                             e.visitId > 0 ? QString::number(e.visitId) : QString(),
+                             stamp(e.created), stamp(e.arrived)});
+    }
+    if (!writePrivate(partial + QStringLiteral("/expected.txt"), lines(expectedRows), &why))
         return fail(why);
 
     // What hosts were told of the visits; a sent notice keeps only its status and times.

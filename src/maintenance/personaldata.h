@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/expectedvisits.h"
 #include "util/error.h"
 
 #include <QDateTime>
@@ -52,24 +53,35 @@ struct PersonCard {
     bool ticked = false;
 };
 
+// A visit planned for the person (db/expectedvisits.h): by name as the visits are, or by the
+// e-mail address when the search is one.
+struct PersonExpected {
+    db::ExpectedVisit visit;
+    PersonMatch match = PersonMatch::Exact;
+    bool ticked = false;
+};
+
 // How many visits, cards and pictures; for an erasure also the kept copies it removed.
 struct EraseCounts {
     int visits = 0;
     int cards = 0;
     int pictures = 0;
     int keptCopies = 0; // files and folders a restore kept of the data it replaced
+    int expected = 0;   // expected visits
 };
 
-// "3 visits, 1 card and 4 pictures".
+// "3 visits, 1 card and 4 pictures"; "3 visits, 1 card, 2 expected visits and 4 pictures" when
+// there are expected visits.
 QString CountsText(const EraseCounts& counts);
 
 struct PersonRecords {
     QString name; // what was searched for
     QString card;
-    QList<PersonVisit> visits; // exact matches first, each kind in check-in order
-    QList<PersonCard> cards;   // the same order
-    bool truncated = false;    // more than kPersonVisitLimit visits matched; refine the search
-    bool isEmpty() const { return visits.isEmpty() && cards.isEmpty(); }
+    QList<PersonVisit> visits;      // exact matches first, each kind in check-in order
+    QList<PersonCard> cards;        // the same order
+    QList<PersonExpected> expected; // exact matches first, each kind by ID
+    bool truncated = false;         // more than kPersonVisitLimit visits matched; refine the search
+    bool isEmpty() const { return visits.isEmpty() && cards.isEmpty() && expected.isEmpty(); }
     int pictureCount() const;
     EraseCounts counts() const;
     // The ticked rows alone: what the administrator picked.
@@ -86,7 +98,9 @@ inline constexpr int kPersonVisitLimit = 5000;
 // the visits of its holder. The holder is the name the card is registered to; a card no longer
 // registered is taken as `name`'s when a name is searched for too, else as the holder's of its
 // latest visit. Visits with the card under another name are earlier holders' (a card handed on),
-// listed but not ticked; so are rows whose name only contains `name`.
+// listed but not ticked; so are rows whose name only contains `name`. The expected visits are
+// found by their full name (first name, a blank, last name) as the visits are; a `name` that is
+// an e-mail address (it holds an "@") also finds those planned with that address, ticked.
 StationError FindPerson(const QString& name, const QString& card, PersonRecords* found);
 
 // The copies of replaced data a restore keeps in the station folder
@@ -96,20 +110,21 @@ QStringList KeptRestoreCopies();
 
 // Writes the records given (a search's picked() rows: others found may be other people's) into
 // a new folder "zelkora-personal-data-YYYY-MM-DD-HHMMSS" in `folder` (owner-only): "visits.txt" and
-// "cards.txt" (tab-separated, a header line, UTF-8, CR LF) and the visits' pictures in "pictures".
-// The folder appears only when complete; its path in `exportedTo`.
+// "cards.txt", "expected.txt" (tab-separated, a header line, UTF-8, CR LF) and the visits' pictures
+// in "pictures". The folder appears only when complete; its path in `exportedTo`.
 StationError ExportPerson(const PersonRecords& records, const QString& folder, const QDateTime& now,
                           QString* exportedTo = nullptr);
 
 // Erases exactly the records given (a search's picked() rows), whatever their ticks, each only
-// while it is still what was found: a visit by its ID and name, a card by its ID and number. On
-// the station's file: their visits and cards in one transaction with the engine's secure delete
-// (deleted content overwritten), their pictures, then a vacuum that rewrites the database file
+// while it is still what was found: a visit by its ID and name, a card by its ID and number, an
+// expected visit by its ID and names. On the station's file: their visits, cards and expected
+// visits in one transaction with the engine's secure delete (deleted content overwritten), their
+// pictures, then a vacuum that rewrites the database file
 // with only what is left and a checkpoint that empties the write-ahead log, so that no byte of
 // the erased rows stays in either file; other connections must not hold a read open meanwhile. On a
-// server: the visits, their pictures and the cards in one transaction for every desk, then a VACUUM
-// of Labels, VisitPictures and PredefinedList, which takes the dead rows out of the tables and
-// their indexes without stopping the other desks (what the server may still hold of them is in
+// server: the visits, their pictures, the cards and the expected visits in one transaction for
+// every desk, then a VACUUM of the tables they were in, which takes the dead rows out of the tables
+// and their indexes without stopping the other desks (what the server may still hold of them is in
 // docs/postgresql.md). Runs on the calling thread's connection (a worker's: it waits for
 // DataLifecycleMutex()). Then, on either engine, it removes every KeptRestoreCopies(): they cannot
 // be searched, and may hold the person's rows and pictures beyond those found; a copy that cannot

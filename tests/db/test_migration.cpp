@@ -1,6 +1,7 @@
 // A station's SQLite database moved to the server: rows and pictures with their IDs, counts and
 // checksums, sequences past the copied IDs, and a second run refused.
 #include "db/engine.h"
+#include "db/expectedvisits.h"
 #include "db/migration.h"
 #include "dbtestsupport.h"
 
@@ -35,6 +36,13 @@ protected:
                        {2, QStringLiteral("Lovelace"), QStringLiteral("Ada"),
                         QStringLiteral("0001112223")})
                 .isError());
+        // A visitor it expects, whose code is out in an invitation.
+        ASSERT_FALSE(
+            db::RunSQL(QStringLiteral("INSERT INTO ExpectedVisits (ID, Day, LastName, LabelType, "
+                                      "Status, Code, Created) VALUES (7, '2024-03-02', "
+                                      "'Noether', 0, 'expected', 'ZVMOVED', '2024-03-01 "
+                                      "08:00:00')"))
+                .isError());
         // Its pictures, and what else lies in the folder: a link to a file elsewhere, a folder,
         // and files named for no visit of the file (25 was deleted, 99 never was).
         const QString photos = stationDir() + QStringLiteral("photos/");
@@ -55,14 +63,15 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
     control.progress = [&progress](const db::MigrationProgress& p) { progress << p; };
     const db::MigrationReport report = db::MigrateToServer(databasePath(), m_server, control);
     ASSERT_FALSE(report.error.isError()) << report.error << report.lines.join(u'\n').toStdString();
-    // A line for each table (the host directory's two among them), the pictures and the end.
-    ASSERT_EQ(report.lines.size(), 8);
+    // A line for each table (the host directory's two and the expected visits among them), the
+    // pictures and the end.
+    ASSERT_EQ(report.lines.size(), 9);
     for (const QString& line : report.lines)
         EXPECT_FALSE(line.contains(QStringLiteral("DIFFERENT"))) << line.toStdString();
     EXPECT_TRUE(report.lines.at(4).startsWith(QStringLiteral("Labels: 24 rows")))
         << report.lines.at(4).toStdString();
     // The pictures are compared like a table; what was left out is counted.
-    ASSERT_EQ(report.checks.size(), 7);
+    ASSERT_EQ(report.checks.size(), 8);
     EXPECT_EQ(report.checks.last().table, QStringLiteral("VisitPictures"));
     EXPECT_EQ(report.checks.last().fileRows, 3);
     EXPECT_TRUE(report.checks.last().same());
@@ -86,8 +95,8 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
     }
     EXPECT_EQ(tables.join(u' '),
               QStringLiteral("LabelTypes Settings PredefinedList Hosts Labels VisitHosts "
-                             "VisitPictures LabelTypes Settings PredefinedList Hosts Labels "
-                             "VisitHosts VisitPictures"));
+                             "ExpectedVisits VisitPictures LabelTypes Settings PredefinedList "
+                             "Hosts Labels VisitHosts ExpectedVisits VisitPictures"));
 
     // The server is in force: the rows are there with their IDs.
     EXPECT_EQ(db::CurrentEngine(), db::Engine::Postgres);
@@ -115,6 +124,18 @@ TEST_F(MigrationTest, CopiesEveryRowWithItsIdVerifiesItAndRefusesASecondRun) {
                            &added)
                      .isError());
     EXPECT_GE(added.returnedId.toInt(), 25);
+    // The expected visit with its ID and code; the next one numbered after it.
+    std::optional<db::ExpectedVisit> moved;
+    ASSERT_FALSE(db::FindExpectedByCode(QStringLiteral("ZVMOVED"), &moved).isError());
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->id, 7);
+    EXPECT_EQ(moved->lastName, QStringLiteral("Noether"));
+    db::ExpectedVisit next;
+    next.day = QDate(2024, 3, 3);
+    next.lastName = QStringLiteral("Germain");
+    next.code = QStringLiteral("ZVNEXT");
+    ASSERT_FALSE(db::AddExpectedVisit(&next).isError());
+    EXPECT_GT(next.id, 7);
     EXPECT_EQ(db::GetDBSetting(QStringLiteral("DBVersion"), {}).value.toString(),
               QStringLiteral("1"));
 
@@ -233,6 +254,9 @@ TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
                                         "FirstName, RFCardID) VALUES (1, 'Hopper', 'Grace', '42')");
     const QString host = QStringLiteral("INSERT INTO Hosts (LastName, Source) VALUES ('Lamarr', "
                                         "'ldap')");
+    const QString expected =
+        QStringLiteral("INSERT INTO ExpectedVisits (Day, LastName, LabelType, Status, Code) "
+                       "VALUES ('2024-03-02', 'Noether', 0, 'expected', 'ZVONSERVER')");
     const struct {
         const char* name;
         QString onServer; // what another desk stored there
@@ -243,6 +267,7 @@ TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
         {"server with visits", visit, m_server, true, "holds visits"},
         {"server with cards only", card, m_server, true, "holds registered cards"},
         {"server with hosts only", host, m_server, true, "holds hosts"},
+        {"server with expected visits only", expected, m_server, true, "holds expected visits"},
         {"unreachable", QString(), nowhere, false, ""},
     };
     for (const auto& c : cases) {
@@ -250,7 +275,8 @@ TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
         db::UseServer(m_server);
         for (const QString& sql :
              {QStringLiteral("DELETE FROM Labels"), QStringLiteral("DELETE FROM PredefinedList"),
-              QStringLiteral("DELETE FROM Hosts"), c.onServer}) {
+              QStringLiteral("DELETE FROM Hosts"), QStringLiteral("DELETE FROM ExpectedVisits"),
+              c.onServer}) {
             if (!sql.isEmpty()) {
                 ASSERT_FALSE(db::RunSQL(sql).isError()) << sql.toStdString();
             }
@@ -271,7 +297,8 @@ TEST_F(MigrationTest, ARefusedMoveLeavesTheStationOnItsFile) {
         db::UseServer(m_server);
         ASSERT_FALSE(db::RunSQLReturnRS(QStringLiteral("SELECT (SELECT COUNT(*) FROM Labels) + "
                                                        "(SELECT COUNT(*) FROM PredefinedList) + "
-                                                       "(SELECT COUNT(*) FROM Hosts)"),
+                                                       "(SELECT COUNT(*) FROM Hosts) + "
+                                                       "(SELECT COUNT(*) FROM ExpectedVisits)"),
                                         &rows)
                          .isError());
         EXPECT_EQ(rows.value(0, 0).toInt(), c.onServer.isEmpty() ? 0 : 1);

@@ -79,7 +79,7 @@ TEST_F(MoveToServerWindowTest, MovesTheFileComparesBothSidesAndRefusesASecondMov
     EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("cmdMove"))->isEnabled());
     // Both sides of every table shown: the visits' rows and checksums alike.
     const auto* report = window.findChild<QTableWidget*>(QStringLiteral("grdReport"));
-    ASSERT_EQ(report->rowCount(), 7); // the pictures last
+    ASSERT_EQ(report->rowCount(), 8); // the pictures last
     EXPECT_EQ(report->item(4, 0)->text(), QStringLiteral("Labels"));
     EXPECT_EQ(report->item(4, 1)->text(), QStringLiteral("12"));
     EXPECT_EQ(report->item(4, 2)->text(), QStringLiteral("12"));

@@ -283,7 +283,7 @@ TEST_F(ServerRestoreTest, TheBackupReplacesTheSitesRowsAndPicturesForEveryDesk) 
                     .entryList({QStringLiteral("*replaced*"), QStringLiteral(".*restoring")},
                                QDir::AllEntries | QDir::Hidden)
                     .isEmpty());
-    ASSERT_EQ(outcome.server.checks.size(), 6); // Settings merged, not compared
+    ASSERT_EQ(outcome.server.checks.size(), 7); // Settings merged, not compared
     for (const db::MigrationCheck& check : outcome.server.checks)
         EXPECT_TRUE(check.same()) << check.table.toStdString();
 }

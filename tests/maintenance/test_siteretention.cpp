@@ -278,8 +278,9 @@ TEST_F(SiteRetentionTest, ErasureRemovesThePersonsVisitsCardsAndPicturesAndNothi
         QVariantList vacuumed = rawColumn(QStringLiteral(
             "SELECT relname FROM pg_stat_user_tables WHERE last_vacuum IS NOT NULL ORDER BY 1"));
         EXPECT_EQ(vacuumed,
-                  (QVariantList{QStringLiteral("labels"), QStringLiteral("predefinedlist"),
-                                QStringLiteral("visithosts"), QStringLiteral("visitpictures")}));
+                  (QVariantList{QStringLiteral("expectedvisits"), QStringLiteral("labels"),
+                                QStringLiteral("predefinedlist"), QStringLiteral("visithosts"),
+                                QStringLiteral("visitpictures")}));
     }
 }
 

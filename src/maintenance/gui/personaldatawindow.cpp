@@ -34,20 +34,22 @@ const QString kTitle = QStringLiteral("Personal Data");
 // The second button of Yes/No, No, is the default: Enter never confirms an erasure.
 constexpr int kNoIsDefault = 256;
 
-// Which row of the search a list row shows: a visit or a card, by its index there.
+// Which row of the search a list row shows: a visit, a card or an expected visit, by its index
+// there.
 constexpr int kRowRole = Qt::UserRole;
-constexpr int kIsCardRole = Qt::UserRole + 1;
+constexpr int kKindRole = Qt::UserRole + 1;
+enum RowKind { kVisitRow, kCardRow, kExpectedRow };
 
 enum Column { kWhat, kId, kName, kFoundBy, kCheckedIn, kCheckedOut, kCard, kPictures, kColumns };
 
 QTreeWidgetItem* makeRow(QTreeWidget* list, const QStringList& cells, bool ticked, int row,
-                         bool card) {
+                         RowKind kind) {
     auto* item = new QTreeWidgetItem(list, cells);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(kWhat, ticked ? Qt::Checked : Qt::Unchecked);
     item->setSizeHint(kWhat, QSize(0, kTouchHeight));
     item->setData(kWhat, kRowRole, row);
-    item->setData(kWhat, kIsCardRole, card);
+    item->setData(kWhat, kKindRole, static_cast<int>(kind));
     // What a screen reader says of the row: its kind, ID, name and why it was found.
     item->setData(kWhat, Qt::AccessibleTextRole,
                   QStringLiteral("%1 %2, %3, %4")
@@ -181,7 +183,7 @@ void PersonalDataWindow::showFound() {
         makeRow(m_list,
                 {QStringLiteral("Visit"), QString::number(v.id), v.name, m::MatchCaption(v.match),
                  v.logIn, v.logOut, v.card, QString::number(v.pictures.size())},
-                v.ticked, row, false);
+                v.ticked, row, kVisitRow);
     }
     for (int row = 0; row < m_found.cards.size(); ++row) {
         const m::PersonCard& c = m_found.cards.at(row);
@@ -189,7 +191,22 @@ void PersonalDataWindow::showFound() {
                 {QStringLiteral("Card"), QString::number(c.id),
                  QStringList{c.firstName, c.lastName}.join(QLatin1Char(' ')).trimmed(),
                  m::MatchCaption(c.match), QString(), QString(), c.card, QString()},
-                c.ticked, row, true);
+                c.ticked, row, kCardRow);
+    }
+    for (int row = 0; row < m_found.expected.size(); ++row) {
+        const m::PersonExpected& e = m_found.expected.at(row);
+        const db::ExpectedVisit& v = e.visit;
+        const QString name = v.email.isEmpty()
+                                 ? v.fullName()
+                                 : v.fullName() + QStringLiteral(" <") + v.email + QLatin1Char('>');
+        // Its planned day (and arrival window) where a visit shows its check-in.
+        QString planned = v.day.toString(Qt::ISODate);
+        if (v.from.isValid())
+            planned += QLatin1Char(' ') + v.from.toString(QStringLiteral("HH:mm"));
+        makeRow(m_list,
+                {QStringLiteral("Expected visit"), QString::number(v.id), name,
+                 m::MatchCaption(e.match), planned, QString(), QString(), QString()},
+                e.ticked, row, kExpectedRow);
     }
     for (int column = 0; column < kColumns; ++column)
         m_list->resizeColumnToContents(column);
@@ -223,11 +240,19 @@ void PersonalDataWindow::ticked(QTreeWidgetItem* item, int column) {
         return;
     const int row = item->data(kWhat, kRowRole).toInt();
     const bool on = item->checkState(kWhat) == Qt::Checked;
-    if (item->data(kWhat, kIsCardRole).toBool()) {
+    switch (item->data(kWhat, kKindRole).toInt()) {
+    case kCardRow:
         if (row >= 0 && row < m_found.cards.size())
             m_found.cards[row].ticked = on;
-    } else if (row >= 0 && row < m_found.visits.size()) {
-        m_found.visits[row].ticked = on;
+        break;
+    case kExpectedRow:
+        if (row >= 0 && row < m_found.expected.size())
+            m_found.expected[row].ticked = on;
+        break;
+    default:
+        if (row >= 0 && row < m_found.visits.size())
+            m_found.visits[row].ticked = on;
+        break;
     }
     showTicks();
 }
@@ -242,6 +267,8 @@ void PersonalDataWindow::tickEvery(bool on) {
         v.ticked = on;
     for (m::PersonCard& c : m_found.cards)
         c.ticked = on;
+    for (m::PersonExpected& e : m_found.expected)
+        e.ticked = on;
     showTicks();
 }
 
