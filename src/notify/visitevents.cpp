@@ -162,12 +162,16 @@ StationError QueueOverstayNotices(const QDateTime& now, int* visits) {
         const int minutes = events.expectedMinutes[static_cast<size_t>(t)];
         if (minutes <= 0)
             continue;
+        // Only overstays begun within the day: a visit left open for days (a forgotten check-out,
+        // a restored database) is no news to its host.
+        const QDateTime endOfStay = now.addSecs(-60LL * minutes);
         db::RecordSet rows;
         if (StationError e = db::RunSQLReturnRS(
                 QStringLiteral("SELECT ID FROM Labels WHERE LogOutTime IS NULL AND TypeID = ? AND "
-                               "LogInTime <= ? AND NOT EXISTS (SELECT 1 FROM OverstayNotices "
+                               "LogInTime <= ? AND LogInTime > ? AND NOT EXISTS (SELECT 1 FROM "
+                               "OverstayNotices "
                                "WHERE OverstayNotices.VisitID = Labels.ID) ORDER BY ID"),
-                &rows, {t, db::DateText(now.addSecs(-60LL * minutes))});
+                &rows, {t, db::DateText(endOfStay), db::DateText(endOfStay.addDays(-1))});
             e.isError())
             return e;
         for (int row = 0; row < rows.rowCount(); ++row)

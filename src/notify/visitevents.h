@@ -55,10 +55,10 @@ VisitEventSettings ReadVisitEventSettings();
 [[nodiscard]] StationError QueueCheckOutNotices(qint32 visitId, const QDateTime& when,
                                                 int* queued = nullptr);
 
-// Queues the overstay notices of every open visit whose label type's expected length has passed
-// at `now`, once per visit: an e-mail (and the webhook) to its host and an e-mail to reception.
-// Each visit's notices are stored with its mark in one transaction, so two desks looking at once,
-// or a desk restarted, never tell of a visit twice. `visits` counts the visits told of.
+// Queues the overstay notices of every open visit whose label type's expected length ended within
+// the day before `now`, once per visit: an e-mail (and the webhook) to its host and an e-mail to
+// reception. Each visit's notices are stored with its mark in one transaction, so two desks looking
+// at once, or a desk restarted, never tell of a visit twice. `visits` counts the visits told of.
 [[nodiscard]] StationError QueueOverstayNotices(const QDateTime& now, int* visits = nullptr);
 
 } // namespace zelkora::notify

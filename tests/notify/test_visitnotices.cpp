@@ -181,6 +181,7 @@ TEST_F(VisitNoticesTest, OverstaysAreToldOnceToTheHostAndReceptionWhenTheirTimeI
     const qint32 early = visit(QStringLiteral("Cy Cole"), kStart);
     const qint32 later = visit(QStringLiteral("Di Dunn"), kStart.addSecs(30 * 60));
     visit(QStringLiteral("No Length"), kStart.addSecs(-3 * 3600), 0); // its type sets none
+    visit(QStringLiteral("Old Open"), kStart.addDays(-2));            // overstayed long before
     const qint32 gone = visit(QStringLiteral("Ed Exit"), kStart.addSecs(-3 * 3600));
     ASSERT_FALSE(db::CloseVisit(gone, kStart.addSecs(-3600)).isError());
 
