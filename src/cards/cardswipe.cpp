@@ -6,6 +6,7 @@
 #include "foundation/badgecode.h"
 #include "foundation/log.h"
 #include "foundation/visitcode.h"
+#include "notify/visitevents.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 #include "util/errorcodes.h"
@@ -88,7 +89,9 @@ CardSwipeResult processBadgeScan(qint32 badgeId) {
             result.cardHolderName = open.value(0, 1).toString();
         if (result.cardHolderName.isEmpty())
             result.cardHolderName = QStringLiteral("ID # ") + QString::number(badgeId);
-        return db::CloseVisit(badgeId, now);
+        if (StationError e = db::CloseVisit(badgeId, now); e.isError())
+            return e;
+        return notify::QueueCheckOutNotices(badgeId, now);
     });
     if (const StationError e = settleUnanswered(error, result, {}, now); e.isError())
         return failed(e);
@@ -154,7 +157,9 @@ CardSwipeResult ProcessCardSwipe(const QString& cardText, const BadgeTitleSource
             if (!open.isEmpty()) {
                 result.badgeId = open.value(0, 0);
                 result.outcome = CardSwipeResult::Outcome::CheckedOut;
-                return db::CloseVisit(result.badgeId.toInt(), now);
+                if (StationError e = db::CloseVisit(result.badgeId.toInt(), now); e.isError())
+                    return e;
+                return notify::QueueCheckOutNotices(result.badgeId.toInt(), now);
             }
             // A card whose label type is none of the seven has no button to take a title from and
             // would open a visit of no label type; it cannot check in.

@@ -19,12 +19,11 @@ notify::VisitFacts CheckInFacts(const LabelDataSettings& settings,
     notify::VisitFacts facts;
     facts.visitId = visitId;
     facts.visitorName = entry.name;
-    for (size_t q = 0; q < settings.questions.size(); ++q) {
-        if (settings.questions[q].Title.contains(QLatin1String("company"), Qt::CaseInsensitive)) {
-            facts.company = entry.answers[q];
-            break;
-        }
-    }
+    QStringList titles;
+    for (const auto& question : settings.questions)
+        titles << question.Title;
+    if (const qsizetype q = notify::CompanyQuestion(titles); q >= 0)
+        facts.company = entry.answers[static_cast<size_t>(q)];
     facts.desk = QSysInfo::machineHostName();
     facts.time = when;
     facts.labelType = settings.labelIndex;

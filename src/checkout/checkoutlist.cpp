@@ -5,6 +5,7 @@
 #include "db/sqldialect.h"
 #include "db/visitwrites.h"
 #include "foundation/log.h"
+#include "notify/visitevents.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 #include "util/dates.h"
@@ -216,7 +217,9 @@ StationError CheckOutVisit(qint32 id, const QDateTime& effective, bool* alreadyC
             *alreadyClosed = true;
             return {};
         }
-        return db::CloseVisit(id, effective);
+        if (StationError e = db::CloseVisit(id, effective); e.isError())
+            return e;
+        return notify::QueueCheckOutNotices(id, effective);
     });
 }
 

@@ -899,6 +899,11 @@ QList<SqlDialect::AddedIndex> PgDialect::addedTables() const {
                         "NOT NULL DEFAULT 0, NextAttempt varchar(19) COLLATE \"C\" NOT NULL, "
                         "LastError text, Created varchar(19) COLLATE \"C\" NOT NULL, Sent "
                         "varchar(19) COLLATE \"C\")")}};
+    // The visits whose overstay was told of, so that no desk tells of one twice.
+    tables << AddedIndex{QStringLiteral("OverstayNotices"),
+                         QStringLiteral("CREATE TABLE IF NOT EXISTS OverstayNotices (VisitID "
+                                        "integer PRIMARY KEY REFERENCES Labels (ID) ON DELETE "
+                                        "CASCADE, Noticed varchar(19) COLLATE \"C\" NOT NULL)")};
     // The host directory and each visit's host.
     tables << hostTables();
     return tables;

@@ -267,6 +267,15 @@ QList<SqlDialect::AddedIndex> SqliteDialect::addedTables() const {
                         "Created DATETIME NOT NULL, Sent DATETIME)")}};
     // The host directory and each visit's host. The file enforces no references: a trigger
     // takes a visit's host link with the visit, whichever routine deletes it.
+    // The visits whose overstay was told of, so that no desk tells of one twice; the trigger
+    // takes a visit's mark with it.
+    tables << AddedIndex{QStringLiteral("OverstayNotices"),
+                         QStringLiteral("CREATE TABLE IF NOT EXISTS OverstayNotices (VisitID "
+                                        "integer PRIMARY KEY, Noticed DATETIME NOT NULL)")};
+    tables << AddedIndex{QStringLiteral("OverstayNotices_VisitGone"),
+                         QStringLiteral("CREATE TRIGGER IF NOT EXISTS OverstayNotices_VisitGone "
+                                        "AFTER DELETE ON Labels BEGIN DELETE FROM OverstayNotices "
+                                        "WHERE VisitID = OLD.ID; END")};
     tables << hostTables();
     tables << AddedIndex{QStringLiteral("VisitHosts_WithVisit"),
                          QStringLiteral("CREATE TRIGGER IF NOT EXISTS VisitHosts_WithVisit AFTER "

@@ -57,6 +57,14 @@ QString NotifyPhotoKey(int labelType) {
     return QStringLiteral("Label%1NotifyPhoto").arg(labelType + 1);
 }
 
+qsizetype CompanyQuestion(const QStringList& titles) {
+    for (qsizetype q = 0; q < titles.size(); ++q) {
+        if (titles.at(q).contains(QLatin1String("company"), Qt::CaseInsensitive))
+            return q;
+    }
+    return -1;
+}
+
 QStringList MailSecurityTexts() {
     return {QStringLiteral("None"), QStringLiteral("STARTTLS"), QStringLiteral("TLS")};
 }
@@ -170,7 +178,7 @@ QByteArray WebhookPayload(WebhookFormat format, const QString& subject, const QS
         payload[QStringLiteral("text")] = body;
         break;
     case WebhookFormat::Json:
-        payload[QStringLiteral("event")] = QStringLiteral("checkin");
+        payload[QStringLiteral("event")] = facts.event;
         payload[QStringLiteral("subject")] = subject;
         payload[QStringLiteral("text")] = body;
         payload[QStringLiteral("visitor")] = facts.visitorName;

@@ -26,8 +26,12 @@ struct VisitFacts {
     QDateTime time;
     int labelType = 0; // 0 to 6
     QString labelTypeName;
-    QByteArray photoJpeg; // empty: no photo
+    QByteArray photoJpeg;                      // empty: no photo
+    QString event = QStringLiteral("checkin"); // the JSON webhook's "event"
 };
+
+// Which of a label type's question titles asks for the company (the first naming one), or -1.
+qsizetype CompanyQuestion(const QStringList& titles);
 
 enum class MailSecurity { None, StartTls, Tls };
 enum class WebhookFormat { Json, Teams, Slack };

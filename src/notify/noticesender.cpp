@@ -6,6 +6,7 @@
 #include "devices/ticker.h"
 #include "foundation/log.h"
 #include "notify/outbox.h"
+#include "notify/visitevents.h"
 
 #include <QObject>
 #include <QThread>
@@ -161,7 +162,17 @@ struct NoticeWorker::State {
     std::atomic<bool> stopping{false};
     bool running = false;
     QString lastProblem;
+    QString lastOverstayProblem;
+    QDateTime lastOverstayLook; // invalid: not looked yet
 };
+
+namespace {
+
+// Overstays are looked for once a minute (and again at once when the clock goes back), not at
+// every look for due notices: an expected length is counted in minutes.
+constexpr qint64 kOverstayLookSeconds = 60;
+
+} // namespace
 
 NoticeWorker::NoticeWorker(std::chrono::milliseconds interval, Transport transport, Ticker* ticker)
     : m_state(std::make_unique<State>(interval, std::move(transport), ticker)) {}
@@ -186,8 +197,17 @@ void NoticeWorker::start() {
         [&s] {
             s.ticker = GivenOrSystemTicker(s.givenTicker, s.ownTicker);
             s.ticker->start(s.interval, [&s] {
-                const NoticeSender::Pass pass =
-                    s.sender.deliverDue(Clock::current().now(), &s.stopping);
+                const QDateTime now = Clock::current().now();
+                if (!s.lastOverstayLook.isValid() || now < s.lastOverstayLook ||
+                    s.lastOverstayLook.secsTo(now) >= kOverstayLookSeconds) {
+                    s.lastOverstayLook = now;
+                    const StationError e = QueueOverstayNotices(now);
+                    const QString problem = e.isError() ? e.description : QString();
+                    if (!problem.isEmpty() && problem != s.lastOverstayProblem)
+                        WriteLog(QStringLiteral("The overstays cannot be looked for: ") + problem);
+                    s.lastOverstayProblem = problem;
+                }
+                const NoticeSender::Pass pass = s.sender.deliverDue(now, &s.stopping);
                 // Told once, not at every look while the database is away.
                 const QString problem = pass.error.isError() ? pass.error.description : QString();
                 if (!problem.isEmpty() && problem != s.lastProblem)

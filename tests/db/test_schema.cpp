@@ -88,11 +88,13 @@ TEST_F(SchemaTest, DeliveredDatabaseIsPrivateJournaledAndComplete) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(rawColumn(QStringLiteral("PRAGMA journal_mode")).value(0).toString(),
               QStringLiteral("wal"));
-    // The roll call's, expected visits', notices' and hosts' tables come with every database.
+    // The roll call's, expected visits', notices', overstay marks' and hosts' tables come with
+    // every database.
     EXPECT_EQ(tables(), lowered({QStringLiteral("ExpectedVisits"), QStringLiteral("Hosts"),
                                  QStringLiteral("LabelTypes"), QStringLiteral("Labels"),
-                                 QStringLiteral("NoticeOutbox"), QStringLiteral("RollCallPeople"),
-                                 QStringLiteral("RollCalls"), QStringLiteral("VisitHosts")}));
+                                 QStringLiteral("NoticeOutbox"), QStringLiteral("OverstayNotices"),
+                                 QStringLiteral("RollCallPeople"), QStringLiteral("RollCalls"),
+                                 QStringLiteral("VisitHosts")}));
     RecordSet buttons;
     ASSERT_FALSE(db::RunSPReturnRS(QStringLiteral("qButtons"), {}, &buttons).isError());
     QStringList titles;
@@ -196,9 +198,10 @@ TEST_F(SchemaTest, VersionZeroGetsBothTablesAndTheVersionRow) {
     EXPECT_TRUE(logHas(QStringLiteral("DBVer=0")));
     QStringList expected{QStringLiteral("ExpectedVisits"), QStringLiteral("Hosts"),
                          QStringLiteral("LabelTypes"),     QStringLiteral("Labels"),
-                         QStringLiteral("NoticeOutbox"),   QStringLiteral("PredefinedList"),
-                         QStringLiteral("RollCallPeople"), QStringLiteral("RollCalls"),
-                         QStringLiteral("Settings"),       QStringLiteral("VisitHosts")};
+                         QStringLiteral("NoticeOutbox"),   QStringLiteral("OverstayNotices"),
+                         QStringLiteral("PredefinedList"), QStringLiteral("RollCallPeople"),
+                         QStringLiteral("RollCalls"),      QStringLiteral("Settings"),
+                         QStringLiteral("VisitHosts")};
     // A server keeps the site's pictures in a table of its own.
     if (test::TestsOnServer())
         expected << QStringLiteral("VisitPictures");

@@ -5,7 +5,9 @@
 #include "notify/notice.h"
 #include "notify/outbox.h"
 #include "notify/transport.h"
+#include "notify/visitevents.h"
 #include "settings/settingsstore.h"
+#include "settings/vraxsettings.h"
 #include "util/gui/jobprogress.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 
 namespace zelkora {
 
@@ -30,8 +33,25 @@ QLineEdit* line(QWidget* parent, const char* name, const QString& accessible) {
     return edit;
 }
 
+QPlainTextEdit* textBox(QWidget* parent, const char* name, const QString& accessible) {
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setAccessibleName(accessible);
+    edit->setTabChangesFocus(true);
+    edit->setMaximumHeight(90);
+    return edit;
+}
+
 QString stored(const char* key, const char* fallback = "") {
     return GetSetting(QLatin1String(key), QLatin1String(fallback));
+}
+
+// A label type as the desk's buttons show it; one without a title by its number.
+QString typeTitle(int labelType) {
+    const QString title =
+        GetSetting(cVRAXSettings::LabelKey(labelType + 1, cVRAXSettings::LabelField::Title))
+            .trimmed();
+    return title.isEmpty() ? QStringLiteral("Label type %1").arg(labelType + 1) : title;
 }
 
 } // namespace
@@ -49,7 +69,16 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     , m_webhook(line(this, "txtNotifyWebhookUrl", QStringLiteral("Webhook address")))
     , m_format(new QComboBox(this))
     , m_subject(line(this, "txtNotifySubject", QStringLiteral("Notice subject")))
-    , m_body(new QPlainTextEdit(this))
+    , m_body(textBox(this, "txtNotifyBody", QStringLiteral("Notice text")))
+    , m_notifyOnCheckOut(new QCheckBox(QStringLiteral("Tell the host at check-out too"), this))
+    , m_checkOutSubject(
+          line(this, "txtNotifyCheckOutSubject", QStringLiteral("Check-out notice subject")))
+    , m_checkOutBody(
+          textBox(this, "txtNotifyCheckOutBody", QStringLiteral("Check-out notice text")))
+    , m_reception(line(this, "txtNotifyReception", QStringLiteral("Reception address")))
+    , m_overstaySubject(
+          line(this, "txtNotifyOverstaySubject", QStringLiteral("Overstay notice subject")))
+    , m_overstayBody(textBox(this, "txtNotifyOverstayBody", QStringLiteral("Overstay notice text")))
     , m_undeliveredCaption(new QLabel(this))
     , m_undelivered(new QListWidget(this))
     , m_retry(new QPushButton(QStringLiteral("Send again"), this)) {
@@ -68,10 +97,9 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     m_format->setObjectName(QStringLiteral("cmbNotifyWebhookFormat"));
     m_format->setAccessibleName(QStringLiteral("Webhook format"));
     m_format->addItems(notify::WebhookFormatTexts());
-    m_body->setObjectName(QStringLiteral("txtNotifyBody"));
-    m_body->setAccessibleName(QStringLiteral("Notice text"));
-    m_body->setTabChangesFocus(true);
-    m_body->setMaximumHeight(90);
+    m_notifyOnCheckOut->setObjectName(QStringLiteral("chkNotifyOnCheckOut"));
+    m_notifyOnCheckOut->setAccessibleName(m_notifyOnCheckOut->text());
+    m_reception->setPlaceholderText(QStringLiteral("none: reception is not told of overstays"));
     m_undelivered->setObjectName(QStringLiteral("lstUndeliveredNotices"));
     m_undelivered->setAccessibleName(QStringLiteral("Undelivered notices"));
     m_undelivered->setMaximumHeight(80);
@@ -94,12 +122,32 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     form->addRow(new QLabel(QStringLiteral("Placeholders: {VisitorName} {Company} {Host} {Desk} "
                                            "{Time} {LabelType}"),
                             this));
+    form->addRow(m_notifyOnCheckOut);
+    form->addRow(QStringLiteral("Check-out subject:"), m_checkOutSubject);
+    form->addRow(QStringLiteral("Check-out text:"), m_checkOutBody);
+    form->addRow(QStringLiteral("Reception:"), m_reception);
+    form->addRow(QStringLiteral("Overstay subject:"), m_overstaySubject);
+    form->addRow(QStringLiteral("Overstay text:"), m_overstayBody);
     auto* types = new QGridLayout;
     types->addWidget(new QLabel(QStringLiteral("Label type"), this), 0, 0);
     types->addWidget(new QLabel(QStringLiteral("Tell host"), this), 0, 1);
     types->addWidget(new QLabel(QStringLiteral("Photo"), this), 0, 2);
+    types->addWidget(new QLabel(QStringLiteral("Expected length"), this), 0, 3);
     for (int t = 0; t < notify::kLabelTypes; ++t) {
-        types->addWidget(new QLabel(QString::number(t + 1), this), t + 1, 0);
+        auto* title = new QLabel(this);
+        title->setObjectName(QStringLiteral("lblNotifyType%1").arg(t + 1));
+        types->addWidget(title, t + 1, 0);
+        m_typeTitles << title;
+        auto* minutes = new QSpinBox(this);
+        minutes->setObjectName(QStringLiteral("spnExpectedMinutes%1").arg(t + 1));
+        minutes->setAccessibleName(
+            QStringLiteral("Label type %1: expected length in minutes").arg(t + 1));
+        // A week at most; 0 tells of no overstay.
+        minutes->setRange(0, 7 * 24 * 60);
+        minutes->setSuffix(QStringLiteral(" min"));
+        minutes->setSpecialValueText(QStringLiteral("no overstay notice"));
+        types->addWidget(minutes, t + 1, 3);
+        m_expectedMinutes << minutes;
         auto* notify = new QCheckBox(this);
         notify->setObjectName(QStringLiteral("chkNotifyHost%1").arg(t + 1));
         notify->setAccessibleName(QStringLiteral("Label type %1: tell host").arg(t + 1));
@@ -137,7 +185,16 @@ void NotificationsGroup::load() {
     m_format->setCurrentIndex(static_cast<int>(s.webhookFormat));
     m_subject->setText(s.subject);
     m_body->setPlainText(s.body);
+    const notify::VisitEventSettings events = notify::ReadVisitEventSettings();
+    m_notifyOnCheckOut->setChecked(events.notifyOnCheckOut);
+    m_checkOutSubject->setText(events.checkOutSubject);
+    m_checkOutBody->setPlainText(events.checkOutBody);
+    m_reception->setText(events.reception);
+    m_overstaySubject->setText(events.overstaySubject);
+    m_overstayBody->setPlainText(events.overstayBody);
     for (int t = 0; t < notify::kLabelTypes; ++t) {
+        m_typeTitles.at(t)->setText(typeTitle(t));
+        m_expectedMinutes.at(t)->setValue(events.expectedMinutes[static_cast<size_t>(t)]);
         m_notifyHost.at(t)->setChecked(s.notifyHost[static_cast<size_t>(t)]);
         m_includePhoto.at(t)->setChecked(s.includePhoto[static_cast<size_t>(t)]);
     }
@@ -193,8 +250,21 @@ bool NotificationsGroup::save(QString* error) {
         {QLatin1String(notify::kWebhookFormatKey), m_format->currentText()},
         {QLatin1String(notify::kSubjectKey), notify::EncodeTemplate(m_subject->text())},
         {QLatin1String(notify::kBodyKey), notify::EncodeTemplate(m_body->toPlainText())},
+        {QLatin1String(notify::kNotifyOnCheckOutKey),
+         m_notifyOnCheckOut->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
+        {QLatin1String(notify::kCheckOutSubjectKey),
+         notify::EncodeTemplate(m_checkOutSubject->text())},
+        {QLatin1String(notify::kCheckOutBodyKey),
+         notify::EncodeTemplate(m_checkOutBody->toPlainText())},
+        {QLatin1String(notify::kReceptionKey), m_reception->text().trimmed()},
+        {QLatin1String(notify::kOverstaySubjectKey),
+         notify::EncodeTemplate(m_overstaySubject->text())},
+        {QLatin1String(notify::kOverstayBodyKey),
+         notify::EncodeTemplate(m_overstayBody->toPlainText())},
     };
     for (int t = 0; t < notify::kLabelTypes; ++t) {
+        values.append(
+            {notify::ExpectedMinutesKey(t), QString::number(m_expectedMinutes.at(t)->value())});
         values.append({notify::NotifyHostKey(t), m_notifyHost.at(t)->isChecked()
                                                      ? QStringLiteral("1")
                                                      : QStringLiteral("0")});

@@ -9,13 +9,16 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace zelkora {
 
 // The "Notifications" group of the Default Settings dialog: the mail server hosts are told
 // through (server, port, security, sign-in, sender) with "Send test message", the webhook and its
-// format, the texts with their placeholders, and per label type whether the host is told and
-// whether the photo goes with it. Below them, the notices that could not be delivered.
+// format, the texts with their placeholders, whether hosts are told of check-outs and reception's
+// address for overstays with those notices' texts, and per label type (by its title) whether the
+// host is told, whether the photo goes with it, and the visit's expected length. Below them, the
+// notices that could not be delivered.
 class NotificationsGroup final : public QGroupBox {
     Q_OBJECT
 public:
@@ -43,6 +46,14 @@ private:
     QComboBox* m_format;
     QLineEdit* m_subject;
     QPlainTextEdit* m_body;
+    QCheckBox* m_notifyOnCheckOut;
+    QLineEdit* m_checkOutSubject;
+    QPlainTextEdit* m_checkOutBody;
+    QLineEdit* m_reception;
+    QLineEdit* m_overstaySubject;
+    QPlainTextEdit* m_overstayBody;
+    QList<QLabel*> m_typeTitles;
+    QList<QSpinBox*> m_expectedMinutes;
     QList<QCheckBox*> m_notifyHost;
     QList<QCheckBox*> m_includePhoto;
     QLabel* m_undeliveredCaption;
