@@ -177,16 +177,19 @@ void DefaultsWindow::buildControls() {
     addField(globalGrid, row++, QStringLiteral("Report Printer:"), reportPrinter);
     addField(globalGrid, row++, QStringLiteral("Main Graphic:"),
              makeCombo(global, "cmbMainGraphic"));
-    globalGrid->addWidget(makeCheck(global, "chkForceCase", QStringLiteral("Force Uppercase?")),
-                          row++, 0, 1, 2);
-    globalGrid->addWidget(
-        makeCheck(global, "chkInternetLinks", QStringLiteral("Activate Internet Links")), row++, 0,
-        1, 2);
+    // The check boxes and the buttons side by side: the page fits a 1024 x 768 screen.
+    auto* globalChecks = new QHBoxLayout;
+    globalChecks->addWidget(makeCheck(global, "chkForceCase", QStringLiteral("Force Uppercase?")));
+    globalChecks->addWidget(
+        makeCheck(global, "chkInternetLinks", QStringLiteral("Activate Internet Links")));
+    globalGrid->addLayout(globalChecks, row++, 0, 1, 2);
     globalGrid->setRowStretch(row++, 1);
     QPushButton* backup = makeButton(global, "cmdBackup", QStringLiteral("Backup Data"));
     QPushButton* clear = makeButton(global, "cmdClearData", QStringLiteral("Clear All Data"));
-    globalGrid->addWidget(backup, row++, 0, 1, 2);
-    globalGrid->addWidget(clear, row++, 0, 1, 2);
+    auto* globalButtons = new QHBoxLayout;
+    globalButtons->addWidget(backup);
+    globalButtons->addWidget(clear);
+    globalGrid->addLayout(globalButtons, row++, 0, 1, 2);
     connect(backup, &QPushButton::clicked, this, &DefaultsWindow::backupData);
     connect(clear, &QPushButton::clicked, this, &DefaultsWindow::clearAllData);
 
@@ -348,11 +351,10 @@ void DefaultsWindow::buildControls() {
     auto* stationColumns = new QHBoxLayout(stationPage);
     stationColumns->setSpacing(10);
     stationColumns->addWidget(global, 1);
-    // The station's database server, its backups and how long visits are kept beside them.
-    m_database = new DatabaseGroup(this);
+    // Its backups and how long visits are kept beside them; the database server on a page of
+    // its own.
     auto* stationRight = new QVBoxLayout;
     stationRight->addWidget(buildBackupGroup());
-    stationRight->addWidget(m_database);
     stationRight->addWidget(buildRetentionGroup());
     stationRight->addStretch(1);
     stationColumns->addLayout(stationRight, 1);
@@ -387,6 +389,13 @@ void DefaultsWindow::buildControls() {
     typeColumn->addLayout(selector);
     typeColumn->addWidget(typeDetails, 1);
 
+    QWidget* databasePage = new QWidget;
+    databasePage->setObjectName(QStringLiteral("pgDatabase"));
+    auto* databaseColumn = new QVBoxLayout(databasePage);
+    m_database = new DatabaseGroup(this);
+    databaseColumn->addWidget(m_database);
+    databaseColumn->addStretch(1);
+
     QWidget* noticePage = new QWidget;
     noticePage->setObjectName(QStringLiteral("pgNotifications"));
     auto* noticeColumn = new QVBoxLayout(noticePage);
@@ -399,6 +408,7 @@ void DefaultsWindow::buildControls() {
     m_pages->setAccessibleName(QStringLiteral("Settings pages"));
     m_pages->addTab(typePage, QStringLiteral("Label Types"));
     m_pages->addTab(stationPage, QStringLiteral("Station"));
+    m_pages->addTab(databasePage, QStringLiteral("Database"));
     m_pages->addTab(noticePage, QStringLiteral("Notifications"));
     // A control that takes the focus (a shortcut, a warning's field) shows its page.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -78,7 +79,9 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     m_retry->setObjectName(QStringLiteral("cmdNotifyRetry"));
     m_retry->setAccessibleName(QStringLiteral("Send again the chosen undelivered notices"));
 
-    auto* form = new QFormLayout(this);
+    // Two columns, so the group fits a page of a 1024 x 768 screen: the mail server and what
+    // could not be delivered; the webhook, the notice's text and who is told per label type.
+    auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Mail server:"), m_host);
     form->addRow(QStringLiteral("Port:"), m_port);
     form->addRow(QStringLiteral("Security:"), m_security);
@@ -87,34 +90,43 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     form->addRow(QStringLiteral("Sender:"), m_sender);
     form->addRow(QStringLiteral("CA file:"), m_caFile);
     form->addRow(m_test);
-    form->addRow(QStringLiteral("Webhook:"), m_webhook);
-    form->addRow(QStringLiteral("Format:"), m_format);
-    form->addRow(QStringLiteral("Subject:"), m_subject);
-    form->addRow(QStringLiteral("Text:"), m_body);
-    form->addRow(new QLabel(QStringLiteral("Placeholders: {VisitorName} {Company} {Host} {Desk} "
-                                           "{Time} {LabelType}"),
-                            this));
+    m_undeliveredCaption->setWordWrap(true);
+    form->addRow(m_undeliveredCaption);
+    form->addRow(m_undelivered);
+    form->addRow(m_retry);
+    auto* notice = new QFormLayout;
+    notice->addRow(QStringLiteral("Webhook:"), m_webhook);
+    notice->addRow(QStringLiteral("Format:"), m_format);
+    notice->addRow(QStringLiteral("Subject:"), m_subject);
+    notice->addRow(QStringLiteral("Text:"), m_body);
+    auto* placeholders = new QLabel(
+        QStringLiteral("Placeholders: {VisitorName} {Company} {Host} {Desk} {Time} {LabelType}"),
+        this);
+    placeholders->setWordWrap(true);
+    notice->addRow(placeholders);
+    // A column per label type, a row each for telling the host and sending the photo.
     auto* types = new QGridLayout;
     types->addWidget(new QLabel(QStringLiteral("Label type"), this), 0, 0);
-    types->addWidget(new QLabel(QStringLiteral("Tell host"), this), 0, 1);
-    types->addWidget(new QLabel(QStringLiteral("Photo"), this), 0, 2);
+    types->addWidget(new QLabel(QStringLiteral("Tell host"), this), 1, 0);
+    types->addWidget(new QLabel(QStringLiteral("Photo"), this), 2, 0);
     for (int t = 0; t < notify::kLabelTypes; ++t) {
-        types->addWidget(new QLabel(QString::number(t + 1), this), t + 1, 0);
+        types->addWidget(new QLabel(QString::number(t + 1), this), 0, t + 1, Qt::AlignCenter);
         auto* notify = new QCheckBox(this);
         notify->setObjectName(QStringLiteral("chkNotifyHost%1").arg(t + 1));
         notify->setAccessibleName(QStringLiteral("Label type %1: tell host").arg(t + 1));
         auto* photo = new QCheckBox(this);
         photo->setObjectName(QStringLiteral("chkNotifyPhoto%1").arg(t + 1));
         photo->setAccessibleName(QStringLiteral("Label type %1: include photo").arg(t + 1));
-        types->addWidget(notify, t + 1, 1);
-        types->addWidget(photo, t + 1, 2);
+        types->addWidget(notify, 1, t + 1, Qt::AlignCenter);
+        types->addWidget(photo, 2, t + 1, Qt::AlignCenter);
         m_notifyHost << notify;
         m_includePhoto << photo;
     }
-    form->addRow(types);
-    form->addRow(m_undeliveredCaption);
-    form->addRow(m_undelivered);
-    form->addRow(m_retry);
+    notice->addRow(types);
+    auto* columns = new QHBoxLayout(this);
+    columns->setSpacing(12);
+    columns->addLayout(form, 1);
+    columns->addLayout(notice, 1);
 
     connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
     connect(m_test, &QPushButton::clicked, this, &NotificationsGroup::sendTest);
