@@ -83,8 +83,13 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     // could not be delivered; the webhook, the notice's text and who is told per label type.
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Mail server:"), m_host);
-    form->addRow(QStringLiteral("Port:"), m_port);
-    form->addRow(QStringLiteral("Security:"), m_security);
+    auto* portAndSecurity = new QHBoxLayout;
+    portAndSecurity->addWidget(m_port, 1);
+    auto* securityCaption = new QLabel(QStringLiteral("Security:"), this);
+    securityCaption->setBuddy(m_security);
+    portAndSecurity->addWidget(securityCaption);
+    portAndSecurity->addWidget(m_security, 2);
+    form->addRow(QStringLiteral("Port:"), portAndSecurity);
     form->addRow(QStringLiteral("User:"), m_user);
     form->addRow(QStringLiteral("Password:"), m_password);
     form->addRow(QStringLiteral("Sender:"), m_sender);
