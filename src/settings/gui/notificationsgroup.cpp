@@ -75,7 +75,7 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     m_body->setMaximumHeight(90);
     m_undelivered->setObjectName(QStringLiteral("lstUndeliveredNotices"));
     m_undelivered->setAccessibleName(QStringLiteral("Undelivered notices"));
-    m_undelivered->setMaximumHeight(80);
+    m_undelivered->setMaximumHeight(56);
     m_retry->setObjectName(QStringLiteral("cmdNotifyRetry"));
     m_retry->setAccessibleName(QStringLiteral("Send again the chosen undelivered notices"));
 
