@@ -23,6 +23,7 @@
 #include "windowkit/textfit.h"
 #include "windowkit/uiscale.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <gtest/gtest.h>
@@ -396,6 +398,11 @@ TEST_F(FitTest, WindowsShowTheirTextsWholeOnThisScreen) {
         // The window stays on its screen.
         EXPECT_LE(window->width(), pixels.width());
         EXPECT_LE(window->height(), pixels.height());
+        // Default Settings' pages fit without scrolling either way.
+        if (auto* scroll = window->findChild<QAbstractScrollArea*>(QStringLiteral("scrSettings"))) {
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        }
     }
 }
 
