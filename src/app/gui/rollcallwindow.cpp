@@ -106,7 +106,7 @@ RollCallWindow::RollCallWindow(const RollCall& rollCall, Options options, QWidge
     buttons->addWidget(close);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(buttons);
-    resize(900, 700);
+    ResizeWithinScreen(this, QSize(900, 700));
 
     connect(m_end, &QPushButton::clicked, this, &RollCallWindow::endRollCall);
     connect(m_drill, &QCheckBox::toggled, this, [this](bool drill) {

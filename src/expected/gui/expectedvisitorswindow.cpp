@@ -17,6 +17,7 @@
 #include "settings/vraxsettings.h"
 #include "util/safefile.h"
 #include "util/textfile.h"
+#include "windowkit/windowparts.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -177,7 +178,7 @@ ExpectedVisitorsWindow::ExpectedVisitorsWindow(QWidget* parent)
     footer->addStretch();
     footer->addWidget(close);
     layout->addLayout(footer);
-    resize(960, 560);
+    ResizeWithinScreen(this, QSize(960, 560));
 
     connect(add, &QPushButton::clicked, this, &ExpectedVisitorsWindow::addVisit);
     connect(edit, &QPushButton::clicked, this, &ExpectedVisitorsWindow::editVisit);

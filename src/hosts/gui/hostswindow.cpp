@@ -9,6 +9,7 @@
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 #include "util/gui/jobprogress.h"
+#include "windowkit/windowparts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,7 +128,7 @@ HostsWindow::HostsWindow(QWidget* owner)
                                                  : QStringLiteral("&Deactivate"));
     });
     connect(lstHosts, &QTableWidget::cellDoubleClicked, this, [this] { editClicked(); });
-    resize(820, 520);
+    ResizeWithinScreen(this, QSize(820, 520));
 }
 
 StationError HostsWindow::reload() {
