@@ -48,6 +48,14 @@ void PlaceWindow(QWidget* window, int scaleWidth, int scaleHeight) {
     GetFormPosition(window, scaleWidth, scaleHeight);
 }
 
+QLabel* MakeInstruction(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("lblInstruction"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
 void ResizeWithinScreen(QWidget* window, QSize design) {
     const QSize wanted = (design * CurrentUiScale()).expandedTo(window->minimumSizeHint());
     const QScreen* shown = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

@@ -213,6 +213,26 @@ std::vector<std::string> smallTargets(const QWidget* window, int target) {
     return small;
 }
 
+// Why `window` does not say inside, above its controls, what it is for (a kiosk shows no
+// titles); empty when it does.
+std::string missingInstruction(const QWidget* window) {
+    const QLabel* said = nullptr;
+    for (const char* name : {"lblInstruction", "lblHeading"}) {
+        if (const auto* label = window->findChild<QLabel*>(QLatin1String(name));
+            label && label->isVisibleTo(window) && !label->text().isEmpty())
+            said = label;
+    }
+    if (!said)
+        return "no instruction";
+    const int top = said->mapTo(window, QPoint(0, 0)).y();
+    for (const QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->isVisibleTo(window) && control->focusPolicy() != Qt::NoFocus &&
+            control->mapTo(window, QPoint(0, 0)).y() <= top)
+            return control->objectName().toStdString() + " above the instruction";
+    }
+    return {};
+}
+
 // Whether `window` shows a button that leaves it: Cancel or Close.
 bool showsAWayOut(const QWidget* window) {
     for (const QPushButton* button : window->findChildren<QPushButton*>()) {
@@ -528,6 +548,7 @@ TEST_F(FitTest, WindowsShowTheirTextsWholeOnThisScreen) {
         });
         if (w.touch) {
             EXPECT_TRUE(showsAWayOut(window.get()));
+            EXPECT_EQ(missingInstruction(window.get()), "");
         }
         // The window stays on its screen.
         EXPECT_LE(window->width(), pixels.width());

@@ -52,14 +52,11 @@ RollCallWindow::RollCallWindow(const RollCall& rollCall, Options options, QWidge
 
     auto* layout = new QVBoxLayout(this);
     // A kiosk shows no title bar: what the window is for stands in it.
-    auto* instruction = new QLabel(
+    layout->addWidget(MakeInstruction(
+        this,
         QStringLiteral("Roll Call: everyone on site is listed until accounted for. A phone "
                        "scanning the code marks people; here, double-tap a name. Close leaves "
-                       "the roll call running for the other desks and phones."),
-        this);
-    instruction->setObjectName(QStringLiteral("lblInstruction"));
-    instruction->setWordWrap(true);
-    layout->addWidget(instruction);
+                       "the roll call running for the other desks and phones.")));
     auto* top = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     m_counts = new QLabel(this);

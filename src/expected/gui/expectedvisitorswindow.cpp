@@ -173,6 +173,10 @@ ExpectedVisitorsWindow::ExpectedVisitorsWindow(QWidget* parent)
 
     QPushButton* close = makeButton(this, "cmdClose", QStringLiteral("Close"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MakeInstruction(
+        this, QStringLiteral("Expected Visitors: visits announced in advance. Add, edit or cancel "
+                             "a visit, import a list or a calendar, or print the report; Close "
+                             "when done.")));
     layout->addWidget(m_tabs);
     auto* footer = new QHBoxLayout;
     footer->addStretch();
