@@ -47,9 +47,9 @@ INI
 
 start 1024 768
 shoot kiosk-home-1024x768.png
-# The first day: the offer in the lower left corner, the built-in password, the new one twice,
+# The first day: the offer at the bottom (centred, clear of the lowest button), the built-in password, the new one twice,
 # the notice, then the guide's first step with a long company name.
-keys mousemove 60 $((768 - 35)) click 1
+keys mousemove 512 $((768 - 35)) click 1
 keys type --delay 40 TRVK
 keys key Return
 keys type --delay 40 "Front desk 7"

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace zelkora::viewers {
 
@@ -10,8 +11,11 @@ QPushButton* MakeViewerButton(QWidget* parent, const char* name, const QString& 
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setAccessibleName(accessible.isEmpty() ? caption : accessible);
-    button->setMinimumHeight(kFingerHeight);
-    button->setMinimumWidth(kFingerHeight * 2);
+    // At least a finger high, and as large as the station's scale makes a button: a short
+    // window never squeezes it below that.
+    const QSize hint = button->sizeHint();
+    button->setMinimumHeight(std::max(kFingerHeight, hint.height()));
+    button->setMinimumWidth(std::max(kFingerHeight * 2, hint.height() * 2));
     button->setAutoDefault(false);
     // The arrow and page keys belong to the document or picture, not to the buttons.
     button->setFocusPolicy(Qt::NoFocus);

@@ -2,9 +2,12 @@
 
 #include "util/twips.h"
 #include "windowkit/formplacement.h"
+#include "windowkit/uiscale.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace zelkora {
 
@@ -43,6 +46,22 @@ void PlaceWindow(QWidget* window, int scaleWidth, int scaleHeight) {
                        twipsToPixels(scaleHeight, ScaledTwipsPerPixelY(window)));
     window->resize(design.expandedTo(window->minimumSizeHint()));
     GetFormPosition(window, scaleWidth, scaleHeight);
+}
+
+QLabel* MakeInstruction(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("lblInstruction"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+void ResizeWithinScreen(QWidget* window, QSize design) {
+    const QSize wanted = (design * CurrentUiScale()).expandedTo(window->minimumSizeHint());
+    const QScreen* shown = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    // A margin for a frame, when a window manager draws one.
+    const QSize room = shown ? shown->availableGeometry().size() - QSize(16, 48) : wanted;
+    window->resize(wanted.boundedTo(room));
 }
 
 } // namespace zelkora

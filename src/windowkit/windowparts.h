@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <Qt>
 
@@ -34,5 +35,13 @@ QLabel* MakeFooterPicture(QWidget* parent, const char* name, const QString& acce
 // Gives `window` its design size of scaleWidth x scaleHeight twips, grown where its layout needs
 // more, then its coordinate system and position (GetFormPosition).
 void PlaceWindow(QWidget* window, int scaleWidth, int scaleHeight);
+
+// The line at the top of a dialog that says what it is for and what to do: a kiosk without a
+// window manager shows no titles.
+QLabel* MakeInstruction(QWidget* parent, const QString& text);
+
+// Resizes `window` to `design` pixels grown by the station's scale (and to what its layout
+// needs), never larger than the screen it is on has room for.
+void ResizeWithinScreen(QWidget* window, QSize design);
 
 } // namespace zelkora

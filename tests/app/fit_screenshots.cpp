@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -61,7 +62,19 @@ bool renderDefaults(const QString& path) {
         return false;
     window.show();
     QApplication::processEvents();
-    return window.grab().save(path);
+    bool ok = window.grab().save(path);
+    // Each further page of its own, named after the page's object name.
+    auto* pages = window.findChild<QTabWidget*>(QStringLiteral("tabSettings"));
+    for (int i = 1; pages && i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        QString named = path;
+        named.replace(QStringLiteral(".png"), QLatin1Char('-') +
+                                                  pages->widget(i)->objectName().mid(2).toLower() +
+                                                  QStringLiteral(".png"));
+        ok = window.grab().save(named) && ok;
+    }
+    return ok;
 }
 
 } // namespace

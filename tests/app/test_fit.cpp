@@ -3,6 +3,7 @@
 
 #include "app/gui/mainwindow.h"
 #include "app/gui/passwordwindow.h"
+#include "app/gui/rollcallwindow.h"
 #include "app/gui/welcomewindow.h"
 #include "app/gui/windowopener.h"
 #include "cards/gui/cardswindow.h"
@@ -10,19 +11,27 @@
 #include "checkout/gui/timecapturewindow.h"
 #include "controls/vitrel/vitrel.h"
 #include "db/dbtestsupport.h"
+#include "expected/gui/expectedvisitdialog.h"
+#include "expected/gui/expectedvisitorswindow.h"
+#include "hosts/gui/hostswindow.h"
 #include "printing/gui/reportpreview.h"
 #include "printing/pagedreport.h"
 #include "reports/criteria/gui/reportswindow.h"
 #include "reports/summary/reportdrawing.h"
 #include "settings/gui/defaultswindow.h"
+#include "settings/gui/firstdaywindow.h"
 #include "settings/gui/titlereadability.h"
 #include "settings/settingsstore.h"
 #include "support/pdftext.h"
 #include "support/scriptedprompter.h"
+#include "viewers/documentviewer.h"
+#include "viewers/pictureviewer.h"
 #include "windowkit/fitbutton.h"
 #include "windowkit/textfit.h"
 #include "windowkit/uiscale.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +39,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,8 +51,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 namespace zelkora {
@@ -156,6 +169,79 @@ std::vector<std::string> cutTexts(const QWidget* window) {
                           "\": " + std::to_string(needed) + " px in " + std::to_string(room));
     }
     return cut;
+}
+
+// Shows `page` and every page that holds it, in tab widgets and stacks.
+void showPage(QWidget* page) {
+    for (QWidget* w = page; w && w->parentWidget(); w = w->parentWidget()) {
+        if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget())) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                tabs->setCurrentWidget(w);
+            else
+                stack->setCurrentWidget(w);
+        }
+    }
+}
+
+// Every page of `window` in turn (the window itself when it has none), each with `check`.
+void onEveryPage(QWidget* window, const std::function<void(const std::string& page)>& check) {
+    check(window->objectName().toStdString());
+    for (QStackedWidget* stack : window->findChildren<QStackedWidget*>()) {
+        for (int i = 0; i < stack->count(); ++i) {
+            showPage(stack->widget(i));
+            QApplication::processEvents();
+            check(stack->widget(i)->objectName().toStdString() + " (" + std::to_string(i) + ")");
+        }
+    }
+}
+
+// What a finger presses on `window` lower than `target` pixels: buttons, boxes and fields.
+std::vector<std::string> smallTargets(const QWidget* window, int target) {
+    std::vector<std::string> small;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        const bool pressed = qobject_cast<const QAbstractButton*>(w) ||
+                             qobject_cast<const QComboBox*>(w) ||
+                             qobject_cast<const QAbstractSpinBox*>(w) ||
+                             (qobject_cast<const QLineEdit*>(w) &&
+                              !qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) &&
+                              !qobject_cast<const QComboBox*>(w->parentWidget()));
+        if (!pressed || !w->isVisibleTo(window) || w->height() >= target)
+            continue;
+        small.push_back(w->metaObject()->className() + std::string(" ") +
+                        w->objectName().toStdString() + ": " + std::to_string(w->height()) + " px");
+    }
+    return small;
+}
+
+// Why `window` does not say inside, above its controls, what it is for (a kiosk shows no
+// titles); empty when it does.
+std::string missingInstruction(const QWidget* window) {
+    const QLabel* said = nullptr;
+    for (const char* name : {"lblInstruction", "lblHeading"}) {
+        if (const auto* label = window->findChild<QLabel*>(QLatin1String(name));
+            label && label->isVisibleTo(window) && !label->text().isEmpty())
+            said = label;
+    }
+    if (!said)
+        return "no instruction";
+    const int top = said->mapTo(window, QPoint(0, 0)).y();
+    for (const QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->isVisibleTo(window) && control->focusPolicy() != Qt::NoFocus &&
+            control->mapTo(window, QPoint(0, 0)).y() <= top)
+            return control->objectName().toStdString() + " above the instruction";
+    }
+    return {};
+}
+
+// Whether `window` shows a button that leaves it: Cancel or Close.
+bool showsAWayOut(const QWidget* window) {
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        if (button->isVisibleTo(window) &&
+            (text == QLatin1String("Cancel") || text == QLatin1String("Close")))
+            return true;
+    }
+    return false;
 }
 
 class FitTest : public test::DatabaseTest {
@@ -355,7 +441,18 @@ TEST_F(FitTest, WindowsShowTheirTextsWholeOnThisScreen) {
     struct Window {
         const char* name;
         std::function<std::unique_ptr<QWidget>()> make;
+        // The newer windows' touch targets and visible way out are checked too.
+        bool touch = false;
     };
+    RollCallStart start;
+    ASSERT_FALSE(StartOrJoinRollCall(QStringLiteral("desk-1"), false, {}, &start).isError());
+    const QStringList titles = {kLongTitle,
+                                QStringLiteral("Visitor"),
+                                QStringLiteral("Delivery"),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString()};
     const Window windows[] = {
         {"Default Settings",
          [] {
@@ -383,6 +480,55 @@ TEST_F(FitTest, WindowsShowTheirTextsWholeOnThisScreen) {
          }},
         {"time capture", [] { return std::unique_ptr<QWidget>(new TimeCaptureWindow()); }},
         {"password", [] { return std::unique_ptr<QWidget>(new PasswordWindow()); }},
+        {"hosts", [] { return std::unique_ptr<QWidget>(new HostsWindow(nullptr)); }, true},
+        {"expected visitors",
+         [] {
+             auto window = std::make_unique<ExpectedVisitorsWindow>();
+             EXPECT_FALSE(window->refresh().isError());
+             return std::unique_ptr<QWidget>(std::move(window));
+         },
+         true},
+        {"expected visit",
+         [&titles] {
+             db::ExpectedVisit visit;
+             visit.day = QDate(2026, 12, 14);
+             visit.lastName = kLongLastName;
+             visit.company = kLongCompany;
+             return std::unique_ptr<QWidget>(new ExpectedVisitDialog(visit, titles));
+         },
+         true},
+        {"roll call",
+         [&start] {
+             RollCallWindow::Options options;
+             options.stationName = kLongCompany;
+             options.titles = {kLongTitle, QStringLiteral("Visitor")};
+             options.desk = QStringLiteral("desk-1");
+             options.server.options.address = QHostAddress::LocalHost;
+             options.server.options.port = 0;
+             options.allowEnd = [](QWidget*) { return false; };
+             return std::unique_ptr<QWidget>(
+                 new RollCallWindow(start.rollCall, std::move(options)));
+         },
+         true},
+        {"first day",
+         [] {
+             auto window = std::make_unique<FirstDayWindow>(
+                 DefaultsWindowServices{[] { return DefaultsEnvironment{}; }});
+             EXPECT_FALSE(window->load().isError());
+             return std::unique_ptr<QWidget>(std::move(window));
+         },
+         true},
+        {"help document",
+         [] {
+             return std::unique_ptr<QWidget>(
+                 new viewers::DocumentViewer(QStringLiteral("Help General")));
+         },
+         true},
+        {"photos",
+         [] {
+             return std::unique_ptr<QWidget>(new viewers::PictureViewer(QStringLiteral("Photos")));
+         },
+         true},
     };
     const QSize pixels = QGuiApplication::primaryScreen()->geometry().size();
     SCOPED_TRACE(std::to_string(pixels.width()) + " x " + std::to_string(pixels.height()));
@@ -392,10 +538,26 @@ TEST_F(FitTest, WindowsShowTheirTextsWholeOnThisScreen) {
         std::unique_ptr<QWidget> window = w.make();
         window->show();
         QApplication::processEvents();
-        EXPECT_EQ(cutTexts(window.get()), std::vector<std::string>());
+        onEveryPage(window.get(), [&](const std::string& page) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(cutTexts(window.get()), std::vector<std::string>());
+            if (w.touch) {
+                EXPECT_EQ(smallTargets(window.get(), TouchTarget(CurrentUiScale())),
+                          std::vector<std::string>());
+            }
+        });
+        if (w.touch) {
+            EXPECT_TRUE(showsAWayOut(window.get()));
+            EXPECT_EQ(missingInstruction(window.get()), "");
+        }
         // The window stays on its screen.
         EXPECT_LE(window->width(), pixels.width());
         EXPECT_LE(window->height(), pixels.height());
+        // Default Settings' pages fit without scrolling either way.
+        if (auto* scroll = window->findChild<QAbstractScrollArea*>(QStringLiteral("scrSettings"))) {
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSysInfo>
+#include <QTabWidget>
 #include <QTest>
 #include <future>
 #include <gtest/gtest.h>
@@ -338,6 +339,9 @@ TEST_F(SiteSettingsWindowTest, TheDialogShowsAndSavesTheSitesRetentionAndSchedul
                 {QStringLiteral("Label3KeepPicturesDays"), QStringLiteral("4")},
                 {QStringLiteral("BackupTime"), QStringLiteral("10:00 AM")}});
     auto window = openWindow();
+    // Both groups are on the station's page.
+    child<QTabWidget>(*window, "tabSettings")
+        ->setCurrentWidget(child<QWidget>(*window, "pgStation"));
     for (const char* note : {"lblRetentionSiteWide", "lblBackupSiteWide"})
         EXPECT_EQ(child<QLabel>(*window, note)->isVisibleTo(window.get()), TestsOnServer()) << note;
     EXPECT_EQ(child<QComboBox>(*window, "cboBackupTime")->currentText(),

@@ -86,10 +86,7 @@ int main(int argc, char* argv[]) {
     if (defaults.load().isError())
         return 1;
     defaults.show();
-    // The whole dialog, as on a screen with room for it (the offscreen screen is small).
-    const QSize content =
-        defaults.findChild<QWidget*>(QStringLiteral("fraContent"))->minimumSizeHint();
-    defaults.resize(content + QSize(24, 64));
+    // The dialog sizes itself for the screen; its pages fit one of 1024 x 768.
     QApplication::processEvents();
     bool ok = defaults.grab().save(out + QStringLiteral("defaults-visitor.png"));
     defaults.labelButton(1)->click();

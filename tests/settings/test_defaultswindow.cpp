@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -305,17 +306,25 @@ TEST_F(DefaultsWindowTest, KeyboardAloneMovesThroughTheDialogAndEnterSaves) {
         }
         return QString();
     };
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Tab moves through the page shown, then to OK; Ctrl+Tab or a tap on a page's tab goes on.
+    auto* pages = child<QTabWidget>(*window, "tabSettings");
+    auto* typePages = child<QTabWidget>(*window, "tabLabelType");
+    EXPECT_EQ(next("btnLabel6"), QStringLiteral("txtTitle"));
+    EXPECT_EQ(next("chkPrintBarcode"), QStringLiteral("cmbLabelPrinter"));
+    EXPECT_EQ(next("cmbFallbackPrinter"), QStringLiteral("cmdOK"));
+    typePages->setCurrentWidget(child<QWidget>(*window, "pgNamesAndDevices"));
+    EXPECT_EQ(next("btnImportNames"), QStringLiteral("cmbWebCamMode"));
+    EXPECT_EQ(next("cboAutoLogoutTime"), QStringLiteral("cmdOK"));
+    pages->setCurrentWidget(child<QWidget>(*window, "pgStation"));
     EXPECT_EQ(next("txtSchoolName"), QStringLiteral("txtDirector"));
     EXPECT_EQ(next("cmdClearData"), QStringLiteral("txtBackupFolder"));
     EXPECT_EQ(next("txtBackupFolder"), QStringLiteral("cmdBackupFolder"));
-    EXPECT_EQ(next("txtBackupKeep"), QStringLiteral("btnLabel0"));
-    EXPECT_EQ(next("btnLabel6"), QStringLiteral("txtTitle"));
-    EXPECT_EQ(next("cboAutoLogoutTime"), QStringLiteral("txtKeepVisitsDays"));
+    EXPECT_EQ(next("txtBackupKeep"), QStringLiteral("txtKeepVisitsDays"));
     EXPECT_EQ(next("txtKeepPicturesDays"), QStringLiteral("cmdOK"));
     EXPECT_TRUE(child<QPlainTextEdit>(*window, "txtPreload")->tabChangesFocus());
 
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     auto* company = child<QLineEdit>(*window, "txtSchoolName");
     company->setFocus(); // as Tab would: the focused type button no longer takes Enter
     company->setText(QStringLiteral("Acme"));

@@ -36,7 +36,28 @@ void PasswordOffer::place() {
     const QWidget* backdrop = parentWidget();
     const QSize size = sizeHint().expandedTo(QSize(kTouchButtonWidth, kTouchHeight));
     resize(size);
-    move(kMargin, backdrop->height() - size.height() - kMargin);
+    // A bottom corner or the middle of the bottom edge, whichever covers none of the home
+    // screen's buttons (the lowest one reaches the corner on a 1024 x 768 screen).
+    const int top = backdrop->height() - size.height() - kMargin;
+    const QPoint places[] = {{kMargin, top},
+                             {(backdrop->width() - size.width()) / 2, top},
+                             {backdrop->width() - size.width() - kMargin, top}};
+    const auto covers = [this, backdrop, size](QPoint at) {
+        const QRect mine(at, size);
+        for (const QWidget* other : backdrop->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != this && other->isVisibleTo(backdrop) && other->geometry().intersects(mine))
+                return true;
+        }
+        return false;
+    };
+    QPoint chosen = places[0];
+    for (const QPoint at : places) {
+        if (!covers(at)) {
+            chosen = at;
+            break;
+        }
+    }
+    move(chosen);
     raise();
 }
 

@@ -51,6 +51,12 @@ RollCallWindow::RollCallWindow(const RollCall& rollCall, Options options, QWidge
         m_options.allowEnd = [](QWidget* owner) { return CheckAdminPassword(owner); };
 
     auto* layout = new QVBoxLayout(this);
+    // A kiosk shows no title bar: what the window is for stands in it.
+    layout->addWidget(MakeInstruction(
+        this,
+        QStringLiteral("Roll Call: everyone on site is listed until accounted for. A phone "
+                       "scanning the code marks people; here, double-tap a name. Close leaves "
+                       "the roll call running for the other desks and phones.")));
     auto* top = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     m_counts = new QLabel(this);
@@ -92,8 +98,12 @@ RollCallWindow::RollCallWindow(const RollCall& rollCall, Options options, QWidge
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_end);
+    // Without a window manager this is the only way back to the home screen.
+    QPushButton* close = MakeTouchButton(this, "cmdClose", QStringLiteral("Close"));
+    buttons->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(buttons);
-    resize(900, 700);
+    ResizeWithinScreen(this, QSize(900, 700));
 
     connect(m_end, &QPushButton::clicked, this, &RollCallWindow::endRollCall);
     connect(m_drill, &QCheckBox::toggled, this, [this](bool drill) {

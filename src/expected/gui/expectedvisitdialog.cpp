@@ -2,6 +2,7 @@
 
 #include "expected/expectedimport.h"
 #include "foundation/message.h"
+#include "windowkit/windowparts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,8 +10,10 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimeEdit>
+#include <QVBoxLayout>
 
 namespace zelkora {
 
@@ -33,6 +36,9 @@ ExpectedVisitDialog::ExpectedVisitDialog(const db::ExpectedVisit& visit, const Q
     setWindowTitle(visit.id > 0 ? QStringLiteral("Edit Expected Visitor")
                                 : QStringLiteral("Add Expected Visitor"));
     auto* form = new QFormLayout;
+    QLabel* instruction = MakeInstruction(
+        this, QStringLiteral("Type when the visitor is expected and who they are, then OK; "
+                             "Cancel leaves the list as it was."));
 
     m_day = new QDateEdit(visit.day, this);
     m_day->setObjectName(QStringLiteral("dtpDay"));
@@ -46,11 +52,11 @@ ExpectedVisitDialog::ExpectedVisitDialog(const db::ExpectedVisit& visit, const Q
     m_to = new QTimeEdit(visit.to.isValid() ? visit.to : QTime(17, 0), this);
     m_to->setObjectName(QStringLiteral("tmeTo"));
     m_wholeDay->setChecked(!visit.from.isValid() && !visit.to.isValid());
-    auto* window = new QHBoxLayout;
-    window->addWidget(m_wholeDay);
-    window->addWidget(m_from);
-    window->addWidget(m_to);
-    form->addRow(QStringLiteral("Expected:"), window);
+    auto* hours = new QHBoxLayout;
+    hours->addWidget(m_wholeDay);
+    hours->addWidget(m_from);
+    hours->addWidget(m_to);
+    form->addRow(QStringLiteral("Expected:"), hours);
     auto syncWindow = [this](bool whole) {
         m_from->setEnabled(!whole);
         m_to->setEnabled(!whole);
@@ -66,6 +72,10 @@ ExpectedVisitDialog::ExpectedVisitDialog(const db::ExpectedVisit& visit, const Q
     form->addRow(QStringLiteral("First name:"), m_firstName);
     form->addRow(QStringLiteral("Company:"), m_company);
     form->addRow(QStringLiteral("E-mail:"), m_email);
+    // Who comes in one column, what the visit is in the other: a 1024 x 768 screen has room
+    // for the rows at their touch height only so.
+    QFormLayout* visitor = form;
+    form = new QFormLayout;
 
     m_labelType = new QComboBox(this);
     m_labelType->setObjectName(QStringLiteral("cmbLabelType"));
@@ -89,8 +99,15 @@ ExpectedVisitDialog::ExpectedVisitDialog(const db::ExpectedVisit& visit, const Q
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &ExpectedVisitDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ExpectedVisitDialog::reject);
-    form->addRow(buttons);
-    setLayout(form);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(16);
+    columns->addLayout(visitor, 1);
+    columns->addLayout(form, 1);
+    auto* window = new QVBoxLayout(this);
+    window->addWidget(instruction);
+    window->addLayout(columns);
+    window->addStretch(1);
+    window->addWidget(buttons);
     m_lastName->setFocus();
 }
 

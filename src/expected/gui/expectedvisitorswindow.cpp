@@ -17,6 +17,7 @@
 #include "settings/vraxsettings.h"
 #include "util/safefile.h"
 #include "util/textfile.h"
+#include "windowkit/windowparts.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -172,12 +173,16 @@ ExpectedVisitorsWindow::ExpectedVisitorsWindow(QWidget* parent)
 
     QPushButton* close = makeButton(this, "cmdClose", QStringLiteral("Close"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MakeInstruction(
+        this, QStringLiteral("Expected Visitors: visits announced in advance. Add, edit or cancel "
+                             "a visit, import a list or a calendar, or print the report; Close "
+                             "when done.")));
     layout->addWidget(m_tabs);
     auto* footer = new QHBoxLayout;
     footer->addStretch();
     footer->addWidget(close);
     layout->addLayout(footer);
-    resize(960, 560);
+    ResizeWithinScreen(this, QSize(960, 560));
 
     connect(add, &QPushButton::clicked, this, &ExpectedVisitorsWindow::addVisit);
     connect(edit, &QPushButton::clicked, this, &ExpectedVisitorsWindow::editVisit);

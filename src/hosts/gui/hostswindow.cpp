@@ -9,6 +9,7 @@
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
 #include "util/gui/jobprogress.h"
+#include "windowkit/windowparts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,6 +72,10 @@ HostsWindow::HostsWindow(QWidget* owner)
     setObjectName(QStringLiteral("frmHosts"));
     setWindowTitle(kTitle);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MakeInstruction(
+        this, QStringLiteral("Hosts: the people visitors come to see. Search the list, add or edit "
+                             "a host, import a file or read the staff directory; Close when "
+                             "done.")));
     auto* searchRow = new QHBoxLayout;
     txtSearch = new QLineEdit(this);
     txtSearch->setObjectName(QStringLiteral("txtSearch"));
@@ -127,7 +132,7 @@ HostsWindow::HostsWindow(QWidget* owner)
                                                  : QStringLiteral("&Deactivate"));
     });
     connect(lstHosts, &QTableWidget::cellDoubleClicked, this, [this] { editClicked(); });
-    resize(820, 520);
+    ResizeWithinScreen(this, QSize(820, 520));
 }
 
 StationError HostsWindow::reload() {
@@ -185,6 +190,9 @@ bool HostsWindow::editHost(db::Host* host) {
     form.setObjectName(QStringLiteral("frmHost"));
     form.setWindowTitle(host->id ? QStringLiteral("Edit Host") : QStringLiteral("Add Host"));
     auto* fields = new QFormLayout(&form);
+    fields->addRow(MakeInstruction(&form, QStringLiteral("Type the host's name and how to reach "
+                                                         "them, then OK; Cancel keeps the list "
+                                                         "as it was.")));
     QLineEdit* last =
         addLine(fields, QStringLiteral("Last name:"), host->lastName, db::kHostNameSize);
     QLineEdit* first =
@@ -324,6 +332,9 @@ void HostsWindow::directoryClicked() {
     form.setObjectName(QStringLiteral("frmHostDirectory"));
     form.setWindowTitle(QStringLiteral("Staff Directory"));
     auto* fields = new QFormLayout(&form);
+    fields->addRow(MakeInstruction(
+        &form, QStringLiteral("Where the staff directory is and how to read it, then OK; Cancel "
+                              "keeps the settings as they were.")));
     QLineEdit* uri = addLine(fields, QStringLiteral("Server URI:"), s.uri, 500);
     uri->setPlaceholderText(QStringLiteral("ldaps://directory.example.com"));
     auto* startTls = new QCheckBox(QStringLiteral("Use StartTLS (ldap:// only)"), &form);
@@ -388,7 +399,12 @@ void HostsWindow::entryFormClicked() {
     QDialog form(this);
     form.setObjectName(QStringLiteral("frmHostQuestions"));
     form.setWindowTitle(QStringLiteral("Hosts in the Entry Form"));
-    auto* grid = new QGridLayout(&form);
+    auto* column = new QVBoxLayout(&form);
+    column->addWidget(MakeInstruction(
+        &form, QStringLiteral("Choose, per label type, which entry form question names the host, "
+                              "then OK; Cancel keeps them as they were.")));
+    auto* grid = new QGridLayout;
+    column->addLayout(grid);
     grid->addWidget(new QLabel(QStringLiteral("Label type")), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Host question")), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Names not in the list")), 0, 2);

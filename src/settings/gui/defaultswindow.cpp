@@ -21,6 +21,7 @@
 #include "windowkit/resourcepicture.h"
 #include "windowkit/windowparts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -37,6 +38,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -124,6 +126,9 @@ QPlainTextEdit* makeText(QWidget* parent, const char* name) {
 QComboBox* makeCombo(QWidget* parent, const char* name) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QLatin1String(name));
+    // Wide enough to tell the entries apart, never as wide as the longest printer name.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(14);
     return combo;
 }
 
@@ -172,17 +177,19 @@ void DefaultsWindow::buildControls() {
     addField(globalGrid, row++, QStringLiteral("Report Printer:"), reportPrinter);
     addField(globalGrid, row++, QStringLiteral("Main Graphic:"),
              makeCombo(global, "cmbMainGraphic"));
-    globalGrid->addWidget(makeCheck(global, "chkForceCase", QStringLiteral("Force Uppercase?")),
-                          row++, 0, 1, 2);
-    globalGrid->addWidget(
-        makeCheck(global, "chkInternetLinks", QStringLiteral("Activate Internet Links")), row++, 0,
-        1, 2);
-    globalGrid->addWidget(buildBackupGroup(), row++, 0, 1, 2);
+    // The check boxes and the buttons side by side: the page fits a 1024 x 768 screen.
+    auto* globalChecks = new QHBoxLayout;
+    globalChecks->addWidget(makeCheck(global, "chkForceCase", QStringLiteral("Force Uppercase?")));
+    globalChecks->addWidget(
+        makeCheck(global, "chkInternetLinks", QStringLiteral("Activate Internet Links")));
+    globalGrid->addLayout(globalChecks, row++, 0, 1, 2);
     globalGrid->setRowStretch(row++, 1);
     QPushButton* backup = makeButton(global, "cmdBackup", QStringLiteral("Backup Data"));
     QPushButton* clear = makeButton(global, "cmdClearData", QStringLiteral("Clear All Data"));
-    globalGrid->addWidget(backup, row++, 0, 1, 2);
-    globalGrid->addWidget(clear, row++, 0, 1, 2);
+    auto* globalButtons = new QHBoxLayout;
+    globalButtons->addWidget(backup);
+    globalButtons->addWidget(clear);
+    globalGrid->addLayout(globalButtons, row++, 0, 1, 2);
     connect(backup, &QPushButton::clicked, this, &DefaultsWindow::backupData);
     connect(clear, &QPushButton::clicked, this, &DefaultsWindow::clearAllData);
 
@@ -337,46 +344,87 @@ void DefaultsWindow::buildControls() {
     cancel->setMinimumWidth(120);
     connect(cancel, &QPushButton::clicked, this, &DefaultsWindow::reject);
 
-    // ---- Placement
-    auto* devicesAndLogout = new QVBoxLayout;
-    devicesAndLogout->addWidget(devices);
-    devicesAndLogout->addWidget(logout);
-    auto* namesAndRetention = new QVBoxLayout;
-    namesAndRetention->addWidget(preload, 1);
-    namesAndRetention->addWidget(buildRetentionGroup());
-    auto* typeGrid = new QGridLayout;
-    typeGrid->setSpacing(8);
-    typeGrid->addWidget(labelInfo, 0, 0);
-    typeGrid->addLayout(namesAndRetention, 0, 1);
-    typeGrid->addWidget(print, 1, 0);
-    typeGrid->addLayout(devicesAndLogout, 1, 1);
-    typeGrid->addWidget(info1, 2, 0);
-    typeGrid->addWidget(info2, 2, 1);
-    typeGrid->setColumnStretch(0, 1);
-    typeGrid->setColumnStretch(1, 1);
+    // ---- Placement: three pages, each fitting a 1024 x 768 screen at the touch sizes. The
+    // station's own settings; the label type chosen above its settings; the notices.
+    QWidget* stationPage = new QWidget;
+    stationPage->setObjectName(QStringLiteral("pgStation"));
+    auto* stationColumns = new QHBoxLayout(stationPage);
+    stationColumns->setSpacing(10);
+    stationColumns->addWidget(global, 1);
+    // Its backups and how long visits are kept beside them; the database server on a page of
+    // its own.
+    auto* stationRight = new QVBoxLayout;
+    stationRight->addWidget(buildBackupGroup());
+    stationRight->addWidget(buildRetentionGroup());
+    stationRight->addStretch(1);
+    stationColumns->addLayout(stationRight, 1);
 
-    auto* right = new QVBoxLayout;
-    right->addLayout(selector);
-    right->addLayout(typeGrid, 1);
+    // The label type's settings under its buttons, on pages of their own in two columns.
+    const auto twoColumns = [](const char* name, QWidget* left, QWidget* right,
+                               QWidget* under = nullptr) {
+        auto* page = new QWidget;
+        page->setObjectName(QLatin1String(name));
+        auto* columns = new QGridLayout(page);
+        columns->setSpacing(8);
+        columns->addWidget(left, 0, 0, under ? 2 : 1, 1);
+        columns->addWidget(right, 0, 1);
+        if (under)
+            columns->addWidget(under, 1, 1);
+        columns->setColumnStretch(0, 1);
+        columns->setColumnStretch(1, 1);
+        columns->setRowStretch(under ? 2 : 1, 1);
+        return page;
+    };
+    auto* typeDetails = new QTabWidget;
+    typeDetails->setObjectName(QStringLiteral("tabLabelType"));
+    typeDetails->setAccessibleName(QStringLiteral("Label type pages"));
+    typeDetails->addTab(twoColumns("pgLabel", labelInfo, print), QStringLiteral("Label"));
+    typeDetails->addTab(twoColumns("pgAdditionalInfo", info1, info2),
+                        QStringLiteral("Additional Info"));
+    typeDetails->addTab(twoColumns("pgNamesAndDevices", preload, devices, logout),
+                        QStringLiteral("Names and Devices"));
+    QWidget* typePage = new QWidget;
+    typePage->setObjectName(QStringLiteral("pgLabelTypes"));
+    auto* typeColumn = new QVBoxLayout(typePage);
+    typeColumn->addLayout(selector);
+    typeColumn->addWidget(typeDetails, 1);
 
-    auto* body = new QHBoxLayout;
-    body->setSpacing(10);
-    // The station's database server, under the global settings.
+    QWidget* databasePage = new QWidget;
+    databasePage->setObjectName(QStringLiteral("pgDatabase"));
+    auto* databaseColumn = new QVBoxLayout(databasePage);
     m_database = new DatabaseGroup(this);
-    auto* left = new QVBoxLayout;
-    left->addWidget(global, 1);
-    left->addWidget(m_database, 0);
+    databaseColumn->addWidget(m_database);
+    databaseColumn->addStretch(1);
+
+    QWidget* noticePage = new QWidget;
+    noticePage->setObjectName(QStringLiteral("pgNotifications"));
+    auto* noticeColumn = new QVBoxLayout(noticePage);
     m_notifications = new NotificationsGroup(this);
-    left->addWidget(m_notifications, 0);
-    body->addLayout(left, 0);
-    body->addLayout(right, 1);
-    // Never narrower than its captions and fields need at the station's scale.
-    global->setMinimumWidth(std::max(280, global->minimumSizeHint().width()));
-    // On a small screen the settings scroll; the footer with OK always stays in view.
+    noticeColumn->addWidget(m_notifications);
+    noticeColumn->addStretch(1);
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("tabSettings"));
+    m_pages->setAccessibleName(QStringLiteral("Settings pages"));
+    m_pages->addTab(typePage, QStringLiteral("Label Types"));
+    m_pages->addTab(stationPage, QStringLiteral("Station"));
+    m_pages->addTab(databasePage, QStringLiteral("Database"));
+    m_pages->addTab(noticePage, QStringLiteral("Notifications"));
+    // A control that takes the focus (a shortcut, a warning's field) shows its page.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (QTabWidget* pages : findChildren<QTabWidget*>()) {
+            for (int i = 0; now && i < pages->count(); ++i) {
+                if (pages->widget(i)->isAncestorOf(now))
+                    pages->setCurrentIndex(i);
+            }
+        }
+    });
+    // On a screen smaller still the page scrolls; the footer with OK always stays in view.
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("fraContent"));
+    auto* body = new QVBoxLayout(m_content);
     body->setContentsMargins(0, 0, 0, 0);
-    m_content->setLayout(body);
+    body->addWidget(m_pages);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("scrSettings"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -534,8 +582,8 @@ StationError DefaultsWindow::load() {
     // Room for a vertical scroll bar too, so a screen too low for the whole dialog does not
     // also make it scroll sideways.
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const QSize wanted =
-        m_content->minimumSizeHint() + QSize(24 + scrollBar, m_ok->sizeHint().height() + 40);
+    const QSize wanted = m_content->sizeHint().expandedTo(m_content->minimumSizeHint()) +
+                         QSize(24 + scrollBar, m_ok->sizeHint().height() + 40);
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     const QSize room = shown ? shown->availableGeometry().size() - QSize(16, 48) : wanted;
     resize(wanted.boundedTo(room));

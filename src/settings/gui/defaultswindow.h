@@ -9,6 +9,7 @@
 #include <functional>
 
 class QGroupBox;
+class QTabWidget;
 class QLabel;
 class QPushButton;
 
@@ -72,7 +73,8 @@ private:
     DefaultsEditModel m_model;
     QHash<QString, QWidget*> m_controls; // the model's controls by objectName
     std::array<QPushButton*, DefaultsEditModel::kTypeCount> m_labelButtons{};
-    QWidget* m_content = nullptr; // everything but the footer, in a scroll area
+    QWidget* m_content = nullptr;  // everything but the footer, in a scroll area
+    QTabWidget* m_pages = nullptr; // the settings' pages
     QLabel* m_footer = nullptr;
     QPushButton* m_ok = nullptr;
     QLabel* m_backupStatus = nullptr;

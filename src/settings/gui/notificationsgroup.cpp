@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,7 +39,7 @@ QPlainTextEdit* textBox(QWidget* parent, const char* name, const QString& access
     edit->setObjectName(QLatin1String(name));
     edit->setAccessibleName(accessible);
     edit->setTabChangesFocus(true);
-    edit->setMaximumHeight(90);
+    edit->setMaximumHeight(70);
     return edit;
 }
 
@@ -102,32 +103,49 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     m_reception->setPlaceholderText(QStringLiteral("none: reception is not told of overstays"));
     m_undelivered->setObjectName(QStringLiteral("lstUndeliveredNotices"));
     m_undelivered->setAccessibleName(QStringLiteral("Undelivered notices"));
-    m_undelivered->setMaximumHeight(80);
+    m_undelivered->setMaximumHeight(56);
     m_retry->setObjectName(QStringLiteral("cmdNotifyRetry"));
     m_retry->setAccessibleName(QStringLiteral("Send again the chosen undelivered notices"));
 
-    auto* form = new QFormLayout(this);
+    // Three columns, so the group fits a page of a 1024 x 768 screen: the mail server and what
+    // could not be delivered; the check-in and check-out notices; the overstay notice and who is
+    // told per label type.
+    auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Mail server:"), m_host);
-    form->addRow(QStringLiteral("Port:"), m_port);
-    form->addRow(QStringLiteral("Security:"), m_security);
+    auto* portAndSecurity = new QHBoxLayout;
+    portAndSecurity->addWidget(m_port, 1);
+    auto* securityCaption = new QLabel(QStringLiteral("Security:"), this);
+    securityCaption->setBuddy(m_security);
+    portAndSecurity->addWidget(securityCaption);
+    portAndSecurity->addWidget(m_security, 2);
+    form->addRow(QStringLiteral("Port:"), portAndSecurity);
     form->addRow(QStringLiteral("User:"), m_user);
     form->addRow(QStringLiteral("Password:"), m_password);
     form->addRow(QStringLiteral("Sender:"), m_sender);
     form->addRow(QStringLiteral("CA file:"), m_caFile);
     form->addRow(m_test);
-    form->addRow(QStringLiteral("Webhook:"), m_webhook);
-    form->addRow(QStringLiteral("Format:"), m_format);
-    form->addRow(QStringLiteral("Subject:"), m_subject);
-    form->addRow(QStringLiteral("Text:"), m_body);
-    form->addRow(new QLabel(QStringLiteral("Placeholders: {VisitorName} {Company} {Host} {Desk} "
-                                           "{Time} {LabelType}"),
-                            this));
-    form->addRow(m_notifyOnCheckOut);
-    form->addRow(QStringLiteral("Check-out subject:"), m_checkOutSubject);
-    form->addRow(QStringLiteral("Check-out text:"), m_checkOutBody);
-    form->addRow(QStringLiteral("Reception:"), m_reception);
-    form->addRow(QStringLiteral("Overstay subject:"), m_overstaySubject);
-    form->addRow(QStringLiteral("Overstay text:"), m_overstayBody);
+    m_undeliveredCaption->setWordWrap(true);
+    form->addRow(m_undeliveredCaption);
+    form->addRow(m_undelivered);
+    form->addRow(m_retry);
+    auto* notice = new QFormLayout;
+    notice->addRow(QStringLiteral("Webhook:"), m_webhook);
+    notice->addRow(QStringLiteral("Format:"), m_format);
+    notice->addRow(QStringLiteral("Subject:"), m_subject);
+    notice->addRow(QStringLiteral("Text:"), m_body);
+    auto* placeholders = new QLabel(
+        QStringLiteral("Placeholders: {VisitorName} {Company} {Host} {Desk} {Time} {LabelType}"),
+        this);
+    placeholders->setWordWrap(true);
+    notice->addRow(placeholders);
+    notice->addRow(m_notifyOnCheckOut);
+    notice->addRow(QStringLiteral("Check-out subject:"), m_checkOutSubject);
+    notice->addRow(QStringLiteral("Check-out text:"), m_checkOutBody);
+    auto* overstay = new QFormLayout;
+    overstay->addRow(QStringLiteral("Reception:"), m_reception);
+    overstay->addRow(QStringLiteral("Overstay subject:"), m_overstaySubject);
+    overstay->addRow(QStringLiteral("Overstay text:"), m_overstayBody);
+    // A row per label type, by its title: telling the host, sending the photo, its length.
     auto* types = new QGridLayout;
     types->addWidget(new QLabel(QStringLiteral("Label type"), this), 0, 0);
     types->addWidget(new QLabel(QStringLiteral("Tell host"), this), 0, 1);
@@ -145,7 +163,7 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
         // A week at most; 0 tells of no overstay.
         minutes->setRange(0, 7 * 24 * 60);
         minutes->setSuffix(QStringLiteral(" min"));
-        minutes->setSpecialValueText(QStringLiteral("no overstay notice"));
+        minutes->setSpecialValueText(QStringLiteral("none"));
         types->addWidget(minutes, t + 1, 3);
         m_expectedMinutes << minutes;
         auto* notify = new QCheckBox(this);
@@ -154,15 +172,17 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
         auto* photo = new QCheckBox(this);
         photo->setObjectName(QStringLiteral("chkNotifyPhoto%1").arg(t + 1));
         photo->setAccessibleName(QStringLiteral("Label type %1: include photo").arg(t + 1));
-        types->addWidget(notify, t + 1, 1);
-        types->addWidget(photo, t + 1, 2);
+        types->addWidget(notify, t + 1, 1, Qt::AlignCenter);
+        types->addWidget(photo, t + 1, 2, Qt::AlignCenter);
         m_notifyHost << notify;
         m_includePhoto << photo;
     }
-    form->addRow(types);
-    form->addRow(m_undeliveredCaption);
-    form->addRow(m_undelivered);
-    form->addRow(m_retry);
+    overstay->addRow(types);
+    auto* columns = new QHBoxLayout(this);
+    columns->setSpacing(12);
+    columns->addLayout(form, 1);
+    columns->addLayout(notice, 1);
+    columns->addLayout(overstay, 1);
 
     connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
     connect(m_test, &QPushButton::clicked, this, &NotificationsGroup::sendTest);
