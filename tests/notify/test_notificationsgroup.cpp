@@ -6,6 +6,7 @@
 #include "settings/gui/notificationsgroup.h"
 #include "settings/settingsstore.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -92,7 +93,11 @@ TEST_F(NotificationsGroupTest, UndeliveredNoticesAreListedAndSentAgain) {
                      .isError());
 
     NotificationsGroup group;
+    // Shown as Default Settings shows it: the undelivered notices' page comes first.
+    group.show();
+    QApplication::processEvents();
     auto* list = child<QListWidget>(group, "lstUndeliveredNotices");
+    ASSERT_TRUE(list->isVisible());
     ASSERT_EQ(list->count(), 1);
     EXPECT_TRUE(list->item(0)->text().contains(QStringLiteral("hal@example.test")));
     EXPECT_TRUE(list->item(0)->text().contains(QStringLiteral("550 no such user")));

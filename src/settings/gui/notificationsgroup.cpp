@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace zelkora {
 
@@ -82,7 +84,9 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     , m_overstayBody(textBox(this, "txtNotifyOverstayBody", QStringLiteral("Overstay notice text")))
     , m_undeliveredCaption(new QLabel(this))
     , m_undelivered(new QListWidget(this))
-    , m_retry(new QPushButton(QStringLiteral("Send again"), this)) {
+    , m_retry(new QPushButton(QStringLiteral("Send again"), this))
+    , m_pages(new QTabWidget(this))
+    , m_undeliveredPage(new QWidget(m_pages)) {
     setObjectName(QStringLiteral("fraNotifications"));
     m_host->setPlaceholderText(QStringLiteral("none: no e-mail"));
     m_port->setValidator(
@@ -103,13 +107,12 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     m_reception->setPlaceholderText(QStringLiteral("none: reception is not told of overstays"));
     m_undelivered->setObjectName(QStringLiteral("lstUndeliveredNotices"));
     m_undelivered->setAccessibleName(QStringLiteral("Undelivered notices"));
-    m_undelivered->setMaximumHeight(56);
     m_retry->setObjectName(QStringLiteral("cmdNotifyRetry"));
     m_retry->setAccessibleName(QStringLiteral("Send again the chosen undelivered notices"));
 
-    // Three columns, so the group fits a page of a 1024 x 768 screen: the mail server and what
-    // could not be delivered; the check-in and check-out notices; the overstay notice and who is
-    // told per label type.
+    // Pages, so the group fits a page of a 1024 x 768 screen. Sending: the mail server; the
+    // webhook and the check-in notice's text. Who is told: per label type, and the check-out and
+    // overstay notices. Undelivered: what could not be sent.
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Mail server:"), m_host);
     auto* portAndSecurity = new QHBoxLayout;
@@ -124,10 +127,6 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
     form->addRow(QStringLiteral("Sender:"), m_sender);
     form->addRow(QStringLiteral("CA file:"), m_caFile);
     form->addRow(m_test);
-    m_undeliveredCaption->setWordWrap(true);
-    form->addRow(m_undeliveredCaption);
-    form->addRow(m_undelivered);
-    form->addRow(m_retry);
     auto* notice = new QFormLayout;
     notice->addRow(QStringLiteral("Webhook:"), m_webhook);
     notice->addRow(QStringLiteral("Format:"), m_format);
@@ -138,10 +137,10 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
         this);
     placeholders->setWordWrap(true);
     notice->addRow(placeholders);
-    notice->addRow(m_notifyOnCheckOut);
-    notice->addRow(QStringLiteral("Check-out subject:"), m_checkOutSubject);
-    notice->addRow(QStringLiteral("Check-out text:"), m_checkOutBody);
     auto* overstay = new QFormLayout;
+    overstay->addRow(m_notifyOnCheckOut);
+    overstay->addRow(QStringLiteral("Check-out subject:"), m_checkOutSubject);
+    overstay->addRow(QStringLiteral("Check-out text:"), m_checkOutBody);
     overstay->addRow(QStringLiteral("Reception:"), m_reception);
     overstay->addRow(QStringLiteral("Overstay subject:"), m_overstaySubject);
     overstay->addRow(QStringLiteral("Overstay text:"), m_overstayBody);
@@ -177,12 +176,26 @@ NotificationsGroup::NotificationsGroup(QWidget* parent)
         m_notifyHost << notify;
         m_includePhoto << photo;
     }
-    overstay->addRow(types);
-    auto* columns = new QHBoxLayout(this);
-    columns->setSpacing(12);
-    columns->addLayout(form, 1);
-    columns->addLayout(notice, 1);
-    columns->addLayout(overstay, 1);
+    m_pages->setObjectName(QStringLiteral("tabNotifications"));
+    const auto page = [this](const QString& caption, QLayout* left, QLayout* right) {
+        auto* widget = new QWidget(m_pages);
+        auto* columns = new QHBoxLayout(widget);
+        columns->setSpacing(12);
+        columns->addLayout(left, 1);
+        columns->addLayout(right, 1);
+        m_pages->addTab(widget, caption);
+    };
+    page(QStringLiteral("Sending"), form, notice);
+    page(QStringLiteral("Who Is Told"), types, overstay);
+    m_undeliveredPage->setObjectName(QStringLiteral("pagUndelivered"));
+    auto* undelivered = new QVBoxLayout(m_undeliveredPage);
+    m_undeliveredCaption->setWordWrap(true);
+    undelivered->addWidget(m_undeliveredCaption);
+    undelivered->addWidget(m_undelivered, 1);
+    undelivered->addWidget(m_retry, 0, Qt::AlignLeft);
+    m_pages->addTab(m_undeliveredPage, QStringLiteral("Undelivered"));
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(m_pages);
 
     connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
     connect(m_test, &QPushButton::clicked, this, &NotificationsGroup::sendTest);
@@ -243,6 +256,9 @@ void NotificationsGroup::loadUndelivered() {
         item->setData(Qt::UserRole, n.id);
     }
     m_retry->setEnabled(!failed.isEmpty());
+    // What could not be delivered is what the administrator must see first.
+    if (!failed.isEmpty())
+        m_pages->setCurrentWidget(m_undeliveredPage);
 }
 
 void NotificationsGroup::retrySelected() {

@@ -9,6 +9,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 class QSpinBox;
 
 namespace zelkora {
@@ -59,6 +60,8 @@ private:
     QLabel* m_undeliveredCaption;
     QListWidget* m_undelivered;
     QPushButton* m_retry;
+    QTabWidget* m_pages;
+    QWidget* m_undeliveredPage;
     bool m_passwordEdited = false;
 };
 
