@@ -137,6 +137,18 @@ QString webhookHost(const QString& url) {
     return QUrl(url).host();
 }
 
+// What every transfer sets: where, which protocols only, no signals on the sender's thread, how
+// long it may take, and where curl writes why it failed.
+void setCommonOptions(CURL* c, const QByteArray& url, const char* protocols, long timeout,
+                      char* detail) {
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+}
+
 } // namespace
 
 QByteArray ComposeMail(const MailServer& server, const OutgoingMail& mail, const QDateTime& date,
@@ -224,12 +236,7 @@ StationError SendMail(const MailServer& server, const OutgoingMail& mail) {
         Reader reader{message};
         char detail[CURL_ERROR_SIZE] = {};
         CURL* c = kept.curl.get();
-        curl_easy_setopt(c, CURLOPT_URL, url.constData());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+        setCommonOptions(c, url, "smtp,smtps", 60L, detail);
         curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
         curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
         curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
@@ -277,12 +284,7 @@ StationError PostWebhook(const QString& url, const QByteArray& json) {
     Slist headers(curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8"));
     char detail[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, target.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    setCommonOptions(c, target, "http,https", 30L, detail);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, json.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size()));

@@ -411,14 +411,20 @@ void ExpectedVisitorsWindow::saveInvitation(const QString& folder) {
                 MsgOk | MsgInformation, QLatin1String(kTitle), true);
 }
 
-void ExpectedVisitorsWindow::viewReport() {
-    QList<expected::ExpectedReportLine> lines;
+bool ExpectedVisitorsWindow::readReport(QList<expected::ExpectedReportLine>* lines) {
     if (StationError e = expected::ReadExpectedReport(m_reportFrom->date(), m_reportTo->date(),
-                                                      Clock::current().now(), &lines);
+                                                      Clock::current().now(), lines);
         e.isError()) {
         ShowFailure(QStringLiteral("The report could not be read."), e);
-        return;
+        return false;
     }
+    return true;
+}
+
+void ExpectedVisitorsWindow::viewReport() {
+    QList<expected::ExpectedReportLine> lines;
+    if (!readReport(&lines))
+        return;
     cVRAXSettings station;
     if (StationError e = station.LoadValues(); e.isError()) {
         ShowFailure(QStringLiteral("The settings could not be read."), e);
@@ -448,12 +454,8 @@ void ExpectedVisitorsWindow::exportReport() {
     if (!folder)
         return;
     QList<expected::ExpectedReportLine> lines;
-    if (StationError e = expected::ReadExpectedReport(m_reportFrom->date(), m_reportTo->date(),
-                                                      Clock::current().now(), &lines);
-        e.isError()) {
-        ShowFailure(QStringLiteral("The report could not be read."), e);
+    if (!readReport(&lines))
         return;
-    }
     const QString path = QDir(*folder).filePath(QStringLiteral("expected-visitors-%1-%2.csv")
                                                     .arg(m_reportFrom->date().toString(Qt::ISODate),
                                                          m_reportTo->date().toString(Qt::ISODate)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/expectedvisits.h"
+#include "expected/expectedreport.h"
 #include "util/error.h"
 
 #include <QDialog>
@@ -46,6 +47,8 @@ public:
 private:
     void chooseImport(bool calendar);
     void chooseInvitationFolder();
+    // The report's lines for the chosen days; false (the desk told) when they cannot be read.
+    bool readReport(QList<expected::ExpectedReportLine>* lines);
     void viewReport();
     void exportReport();
     const db::ExpectedVisit* selected() const;
