@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(MailTransportTest, EachSecurityDeliversTheMessageWithHeadersTextAndPhoto) {
-    const QByteArray photo = QByteArray("\xff\xd8\xff\xe0 not really a jpeg \xff\xd9", 28);
+    const QByteArray photo = QByteArray("\xff\xd8\xff\xe0 not really a jpeg \xff\xd9");
     struct Case {
         const char* what;
         MailSink::Mode server;
