@@ -98,10 +98,23 @@ void fitCaption(QLabel* label, const QFont& base) {
         int widest = 0;
         for (const QString& word : words)
             widest = std::max(widest, metrics.horizontalAdvance(word));
-        const bool fits =
-            widest <= room.width() && label->heightForWidth(room.width()) <= room.height();
-        if (fits || font.pointSizeF() <= kSmallest)
+        // The painted lines may be taller than the label's own estimate by a fraction of a
+        // pixel each, which cuts the last line of some fonts.
+        const QRectF painted = QFontMetricsF(font).boundingRect(QRectF(0, 0, room.width(), 1e6),
+                                                                Qt::TextWordWrap, label->text());
+        const bool fits = widest <= room.width() &&
+                          label->heightForWidth(room.width()) <= room.height() &&
+                          painted.height() <= room.height() + 0.5;
+        if (fits)
             return;
+        if (font.pointSizeF() <= kSmallest) {
+            // Still taller than its place at the smallest readable size: the caption takes the
+            // height it needs below its place rather than losing its last line.
+            const int extra = static_cast<int>(std::ceil(painted.height())) - room.height();
+            if (extra > 0)
+                label->resize(label->width(), label->height() + extra);
+            return;
+        }
         font.setPointSizeF(font.pointSizeF() - 0.5);
     }
 }
