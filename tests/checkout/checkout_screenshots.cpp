@@ -7,6 +7,7 @@
 #include "db/schema.h"
 #include "devices/clock.h"
 #include "settings/vraxsettings.h"
+#include "support/screenshotstation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,20 +35,13 @@ bool addVisit(int typeId, const QString& badge, const QString& name, const QDate
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: checkout_screenshots <folder>\n";
-        return 2;
-    }
-    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
     QTemporaryDir home;
-    const QString station = home.path() + QStringLiteral("/station/");
-    qputenv("ZELKORA_HOME", station.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    QDir().mkpath(station);
-    QStringList created;
-    QString error;
-    if (!db::CreateDeliveredDatabase(station, &created, &error))
-        return 1;
+    int code = 0;
+    const std::optional<QString> folder =
+        test::StartScreenshotStation(argc, argv, "checkout_screenshots", home, &code);
+    if (!folder)
+        return code;
+    const QString out = *folder;
 
     cVRAXSettings s;
     if (s.LoadValues().isError())

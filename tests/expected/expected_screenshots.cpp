@@ -10,6 +10,7 @@
 #include "expected/visitcodes.h"
 #include "settings/vraxsettings.h"
 #include "support/fixedclock.h"
+#include "support/screenshotstation.h"
 #include "support/synthetic.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -80,20 +81,13 @@ bool renderInvitation(const db::ExpectedVisit& visit, const QString& path) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: expected_screenshots <folder>\n";
-        return 2;
-    }
-    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
     QTemporaryDir home;
-    const QString station = home.path() + QStringLiteral("/station/");
-    qputenv("ZELKORA_HOME", station.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    QDir().mkpath(station);
-    QStringList created;
-    QString error;
-    if (!db::CreateDeliveredDatabase(station, &created, &error))
-        return 1;
+    int code = 0;
+    const std::optional<QString> folder =
+        test::StartScreenshotStation(argc, argv, "expected_screenshots", home, &code);
+    if (!folder)
+        return code;
+    const QString out = *folder;
     test::FixedClock clock(QDateTime(kToday, QTime(11, 30)));
 
     cVRAXSettings s;

@@ -9,6 +9,7 @@
 #include "hosts/hostmatcher.h"
 #include "settings/settingsstore.h"
 #include "settings/vraxsettings.h"
+#include "support/screenshotstation.h"
 #include "support/synthetic.h"
 
 #include <QAbstractItemView>
@@ -41,21 +42,13 @@ QImage withPopup(QWidget& window, QWidget* popup) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: host_screenshots <folder>\n";
-        return 2;
-    }
-    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
     QTemporaryDir home;
-    const QString station = home.path() + QStringLiteral("/station/");
-    qputenv("ZELKORA_HOME", station.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    QDir().mkpath(station);
-    QString why;
-    if (!db::CreateDeliveredDatabase(station, nullptr, &why)) {
-        QTextStream(stderr) << why << '\n';
-        return 1;
-    }
+    int code = 0;
+    const std::optional<QString> folder =
+        test::StartScreenshotStation(argc, argv, "host_screenshots", home, &code);
+    if (!folder)
+        return code;
+    const QString out = *folder;
     const struct {
         const char* first;
         const char* last;
